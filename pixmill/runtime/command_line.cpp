@@ -1,0 +1,58 @@
+#include "pixmill/runtime/command_line.h"
+
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace pixmill {
+
+void PrintUsage(std::span<const char* const> lines) {
+    for (const char* line : lines) ToolFputs(line, nullptr);
+}
+
+void UsageExit(const char* tool, std::span<const char* const> usage, std::string_view complaint) {
+    PrintUsage(usage);
+    ToolPrintf("%s: %s", tool, complaint);
+    WINEXIT(1);
+}
+
+int AtoiValue(const char* text) {
+    const char* p = text;
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > INT_MAX) value = INT_MAX + 1LL;  // keep going, no wrap
+    }
+    value = negative ? -value : value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int>(value);
+}
+
+const char* OptionRest(const char* afterLetter) {
+    return *afterLetter == '=' ? afterLetter + 1 : afterLetter;
+}
+
+bool SameFile(const char* source, const char* destination) {
+    struct stat a {}, b {};
+    if (::stat(source, &a) == 0 && ::stat(destination, &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code error;
+    const auto left = std::filesystem::weakly_canonical(source, error);
+    if (error) return std::string_view(source) == destination;
+    const auto right = std::filesystem::weakly_canonical(destination, error);
+    if (error) return std::string_view(source) == destination;
+    return left == right;
+}
+
+void RefuseSameFile(const char* tool, const char* source, const char* destination) {
+    if (!SameFile(source, destination)) return;
+    ToolPrintf("%s: source and destination are the same file: %s\n", tool, source);
+    WINEXIT(1);
+}
+
+}  // namespace pixmill

@@ -1,0 +1,24 @@
+// Temporary names for the pipeline's intermediate files.
+//
+// The names keep their old shape ("O", a counter digit, five digits of the task number, a
+// final ".") because callers append extensions to them, but they live in a directory that this
+// process creates for itself with mkdtemp, so nothing is ever made under a predictable name in a
+// shared directory.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The private directory, created on first use under $TMPDIR (or /tmp) and removed with its
+// contents when the process ends normally. Empty when it cannot be created.
+const std::string& PrivateTempDirectory();
+
+// "<dir>/O<digit><five digits of the process id>." — the digit is taken modulo 10.
+// Empty when the private directory cannot be created.
+std::string TemporaryName(int digit);
+
+// Five low-order decimal digits of the process identifier, the stand-in for the task number.
+unsigned TaskNumber();
+
+}  // namespace platform

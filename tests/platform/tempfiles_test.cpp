@@ -1,0 +1,28 @@
+#include "platform/tempfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+TEST(TempFiles, NamesKeepTheirShapeInsideAPrivateDirectory) {
+    const std::string dir = PrivateTempDirectory();
+    ASSERT_FALSE(dir.empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);  // nobody else can plant files there
+
+    const std::string name = TemporaryName(3);
+    const std::string leaf = std::filesystem::path(name).filename().string();
+    EXPECT_EQ(name.rfind(dir + "/", 0), 0u);
+    EXPECT_TRUE(std::regex_match(leaf, std::regex(R"(O3[0-9]{5}\.)"))) << leaf;
+    EXPECT_EQ(TemporaryName(13), TemporaryName(3));  // the digit wraps like the counter does
+}
+
+}  // namespace
+}  // namespace platform
