@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <sys/stat.h>
 
 namespace platform {
@@ -20,7 +19,10 @@ TEST(TempFiles, NamesKeepTheirShapeInsideAPrivateDirectory) {
     const std::string name = TemporaryName(3);
     const std::string leaf = std::filesystem::path(name).filename().string();
     EXPECT_EQ(name.rfind(dir + "/", 0), 0u);
-    EXPECT_TRUE(std::regex_match(leaf, std::regex(R"(O3[0-9]{5}\.)"))) << leaf;
+    ASSERT_EQ(leaf.size(), 8u) << leaf;
+    EXPECT_EQ(leaf.substr(0, 2), "O3");
+    EXPECT_EQ(leaf.find_first_not_of("0123456789", 2), 7u) << leaf;
+    EXPECT_EQ(leaf.back(), '.');
     EXPECT_EQ(TemporaryName(13), TemporaryName(3));  // the digit wraps like the counter does
 }
 
