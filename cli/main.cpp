@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/subcommands.h"
 #include "platform/messages.h"
 #include "pixmill/pixmill.h"
 #include "pixmill/runtime/export_table.h"
@@ -19,9 +20,19 @@ namespace {
 
 constexpr const char* kVersion = "pixmill 0.1.0";
 
+struct Subcommand {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"identify", pixmill::cli::Identify},
+};
+
 void printHelp() {
     std::printf(
         "Usage: pixmill TOOL [ARG...]\n"
+        "       pixmill identify FILE...\n"
         "       pixmill --list | --help | --version\n"
         "\n"
         "Runs one conversion tool of the library with its ARGs joined by single spaces as its\n"
@@ -88,6 +99,8 @@ int main(int argc, char** argv) {
         listTools();
         return 0;
     }
+    for (const Subcommand& command : kSubcommands)
+        if (first == command.name) return command.run(argc - 2, argv + 2);
     const pixmill::ExportEntry* tool = pixmill::FindTool(first);
     if (!tool) {
         std::fprintf(stderr, "pixmill: unknown tool '%s' (pixmill --list shows the tools)\n", argv[1]);
