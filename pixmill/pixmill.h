@@ -22,6 +22,21 @@ void WINEXIT(int16_t flag);
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
 
+/* The exchange record of one output type's conversion options: 277 bytes, no padding, every word
+ * little-endian signed 16-bit. Bytes 0..23 hold up to twelve words laid out by output type,
+ * 24..271 a zero-terminated name (CLUT file or DYUV background; empty for a designed CLUT),
+ * 272 scaleOn (signed byte), 273 scaleWidth, 275 scaleHeight. */
+typedef struct OptionStructure {
+    unsigned char bytes[277];
+} OptionStructure;
+
+/* Resets the options of that output type to its defaults (types 1, 3 and 11 change nothing). */
+void SET_OPTION_STRUCTURE(int16_t outputType);
+/* Copies the options of that output type into the record. */
+void GET_OPTION_STRUCTURE(OptionStructure* record, int16_t outputType);
+/* Stores the record as the options of that output type; no value is range-checked. */
+void PUT_OPTION_STRUCTURE(const OptionStructure* record, int16_t outputType);
+
 #ifdef __cplusplus
 }
 #endif

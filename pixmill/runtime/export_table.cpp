@@ -20,6 +20,9 @@ constexpr ExportEntry kExports[] = {
     {ordinal, #EXPORT, ExportKind::Tool, name, &main, entries, MainResult::result},
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
+    {45, "SET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {46, "GET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {47, "PUT_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {48, "WINEXIT", ExportKind::ToolExit, nullptr, nullptr, 0, MainResult::Ignored},
 };
 
