@@ -27,11 +27,13 @@ struct Subcommand {
 
 constexpr Subcommand kSubcommands[] = {
     {"identify", pixmill::cli::Identify},
+    {"convert", pixmill::cli::Convert},
 };
 
 void printHelp() {
     std::printf(
         "Usage: pixmill TOOL [ARG...]\n"
+        "       pixmill convert -t FORMAT [-o PATTERN] [--set NAME=VALUE]... [--log FILE] INPUT...\n"
         "       pixmill identify FILE...\n"
         "       pixmill --list | --help | --version\n"
         "\n"

@@ -31,7 +31,7 @@ private:
 };
 
 InputInfo info(InputFormat format, std::uint32_t colours) {
-    InputInfo result;
+    InputInfo result{};
     result.format = static_cast<std::uint16_t>(format);
     result.colours = static_cast<std::uint16_t>(colours > 0xFFFF ? 0xFFFF : colours);
     return result;
@@ -210,7 +210,7 @@ std::optional<InputInfo> IdentifyFile(const char* path) {
 }  // namespace pixmill
 
 extern "C" const pixmill::PeekRecord* PEEKHDR_IDENTIFY(const char* path) {
-    static pixmill::InputInfo info;
+    static pixmill::InputInfo info{};
     static pixmill::PeekRecord record;
     const std::optional<pixmill::InputInfo> found = path ? pixmill::IdentifyFile(path) : std::nullopt;
     if (!found) return nullptr;

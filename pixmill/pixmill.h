@@ -30,6 +30,27 @@ typedef struct OptionStructure {
     unsigned char bytes[277];
 } OptionStructure;
 
+/* What the identifying module reports for an input file: the InputFormat code (1001..1015) at
+ * byte 0 and the number of colours of its colour table at byte 14. */
+typedef struct InputInfo {
+    uint16_t format;
+    uint8_t unused[12];
+    uint16_t colours;
+} InputInfo;
+
+/* Input file to the working file (an RGB888 or CLUT image; its name must end with ".").
+ * supported: 1 when the input format has a route; result: 1 when the working file was written;
+ * clutFlag: set to 1 when the working file is a CLUT image (the caller sets it to 0 first).
+ * Returns the log of the commands run, valid until the next conversion call. */
+const char* CONVERT_IN(const char* input, const char* working, int16_t* supported, int16_t* result,
+                       int16_t* clutFlag, const InputInfo* info, int16_t outputType);
+/* Working file to the output of that type; result 1 when the output was written. The working
+ * file is left for the caller to delete. */
+const char* CONVERT_OUT(const char* working, const char* output, int16_t outputType, int16_t* result,
+                        int16_t clutFlag);
+/* One scaling step; the log, or null on failure (the output is then deleted). */
+const char* SCALE_RGB(const char* input, const char* output, int16_t width, int16_t height);
+
 /* Resets the options of that output type to its defaults (types 1, 3 and 11 change nothing). */
 void SET_OPTION_STRUCTURE(int16_t outputType);
 /* Copies the options of that output type into the record. */

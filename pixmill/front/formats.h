@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "pixmill/pixmill.h"
+
 namespace pixmill {
 
 enum class InputFormat : std::uint16_t {
@@ -29,13 +31,10 @@ enum class InputFormat : std::uint16_t {
 
 const char* InputFormatName(std::uint16_t code);  // "GIF file", ...; "unknown" otherwise
 
-// What the identifying module reports for one input file. The layout is binding: callers pass
-// it through unchanged, and only the format (byte 0) and the colour count (byte 14) are read.
-struct InputInfo {
-    std::uint16_t format = 0;
-    std::uint8_t unused[12] = {};
-    std::uint16_t colours = 0;  // entries of the input's colour table
-};
+// What the identifying module reports for one input file (declared in the C interface). The
+// layout is binding: callers pass it through unchanged, and only the format (byte 0) and the
+// colour count (byte 14) are read.
+using InputInfo = ::InputInfo;
 static_assert(sizeof(InputInfo) == 16 && offsetof(InputInfo, colours) == 14);
 
 inline constexpr int kOutputTypeCount = 16;

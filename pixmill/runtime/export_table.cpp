@@ -20,6 +20,9 @@ constexpr ExportEntry kExports[] = {
     {ordinal, #EXPORT, ExportKind::Tool, name, &main, entries, MainResult::result},
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
+    {41, "CONVERT_IN", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {42, "CONVERT_OUT", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {43, "SCALE_RGB", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {45, "SET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {46, "GET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {47, "PUT_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
@@ -33,6 +36,12 @@ std::span<const ExportEntry> ExportTable() { return kExports; }
 const ExportEntry* FindTool(std::string_view toolName) {
     for (const ExportEntry& entry : kExports)
         if (entry.kind == ExportKind::Tool && toolName == entry.toolName) return &entry;
+    return nullptr;
+}
+
+const ExportEntry* FindExport(std::string_view exportName) {
+    for (const ExportEntry& entry : kExports)
+        if (exportName == entry.exportName) return &entry;
     return nullptr;
 }
 

@@ -24,6 +24,8 @@ struct ExportEntry {
 std::span<const ExportEntry> ExportTable();
 // The tool export of that tool name ("555torgb"), or null.
 const ExportEntry* FindTool(std::string_view toolName);
+// Any export by its export name ("RGBTODYU"), or null when this build does not have it.
+const ExportEntry* FindExport(std::string_view exportName);
 // Runs a tool export by its table entry; the command string is split in place.
 std::int16_t CallTool(const ExportEntry& entry, char* command);
 
