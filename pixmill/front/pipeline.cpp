@@ -17,6 +17,17 @@ namespace {
 
 ConversionLog g_log;
 int g_temporaryCounter = 0;
+ToolRunner g_toolRunner;
+
+std::int16_t runExport(const char* exportName, char* command) {
+    if (g_toolRunner) return g_toolRunner(exportName, command);
+    const ExportEntry* tool = FindExport(exportName);
+    if (!tool || tool->kind != ExportKind::Tool) {
+        ToolPrintf("%s: not in this build\n", exportName);
+        return -1;
+    }
+    return CallTool(*tool, command);
+}
 
 void removeFile(const std::string& name) {
     if (!name.empty()) std::remove(name.c_str());
@@ -42,13 +53,11 @@ template <typename... Args>
 bool toolStep(const char* label, const char* exportName, const std::string& output, std::string_view format,
               const Args&... args) {
     const std::optional<std::string> command = buildCommand(label, format, args...);
-    const ExportEntry* tool = FindExport(exportName);
     bool ok = false;
-    if (command && !tool) ToolPrintf("%s: not in this build\n", exportName);
-    if (command && tool) {
+    if (command) {
         char buffer[kCommandBufferBytes] = {};
         std::memcpy(buffer, command->data(), command->size());
-        ok = CallTool(*tool, buffer) == 0;
+        ok = runExport(exportName, buffer) == 0;
     }
     if (!ok) removeFile(output);
     return ok;
@@ -206,6 +215,8 @@ bool CopyWholeFile(const char* source, const char* destination) {
 }
 
 const ConversionLog& LastConversionLog() { return g_log; }
+
+void SetToolRunner(ToolRunner runner) { g_toolRunner = std::move(runner); }
 
 ConvertInResult ConvertIn(const char* input, const char* working, const InputInfo& info, int outputType) {
     g_log.clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "pixmill/front/conversion_log.h"
@@ -30,6 +31,11 @@ struct ConvertOutResult {
 
 ConvertOutResult ConvertOut(const char* working, const char* output, int outputType, bool clutWorkingFile);
 bool ScaleRgb(const char* input, const char* output, int width, int height);
+
+// How a route runs one tool: by default the library's own export of that name. Returns the
+// export's status (0 success). Replaceable so the routes can be exercised on their own.
+using ToolRunner = std::function<std::int16_t(const char* exportName, char* command)>;
+void SetToolRunner(ToolRunner runner);  // an empty runner restores the default
 
 // The log of the last conversion call.
 const ConversionLog& LastConversionLog();
