@@ -321,6 +321,10 @@ TEST(FormdumpCommandLine, NamedFilesAndStandardInput) {
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.output, kClut8Report);
 
+    const testing::CommandResult listed = testing::RunCommand("echo " + path + " | " PIXMILL_CLI " formdump -z");
+    EXPECT_EQ(listed.status, 0);
+    EXPECT_EQ(listed.output, named.output);
+
     const testing::CommandResult broken = testing::RunCli("formdump " + dir.file("absent"));
     EXPECT_EQ(broken.status, 1);
 }
