@@ -219,6 +219,8 @@ std::int64_t AiffReadHeader(IffContext& context, AiffHeader* header) {
             return -1;
         }
         const std::int64_t rounded = IffEven(chunk.size);
+        // A chunk that claims more than its FORM holds is broken, like in an IMAG form.
+        if (formKnown(context) && rounded > IffFormRemaining(context)) return fail(kIffNotIff);
         if (chunk.id == kIdComm) {
             if (chunk.size != 18) return fail(kIffBadHeaderSize);
             std::uint8_t b[18];

@@ -86,7 +86,8 @@ struct AiffHeader {
 };
 
 // Reads the chunks of the current AIFF FORM (COMM may follow the sound chunk), then stands at
-// the first sound data byte, after the data offset and block size. Needs a seekable handle.
+// the first sound data byte, after the data offset and block size; the sound chunk is current.
+// Needs a seekable handle. Every chunk must fit the FORM; a form without COMM reports zeros.
 // Returns the number of sound data bytes (the sound chunk's size less 8), or -1.
 std::int64_t AiffReadHeader(IffContext& context, AiffHeader* header);
 

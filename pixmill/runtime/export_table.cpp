@@ -51,6 +51,10 @@ std::int16_t CallTool(const ExportEntry& entry, char* command) {
 
 }  // namespace pixmill
 
+// The tool list names its vector sizes without the namespace.
+using pixmill::kConvertVectorEntries;
+using pixmill::kToolVectorEntries;
+
 // The C exports. Nothing thrown inside a tool crosses them: RunToolExport catches the exit.
 extern "C" {
 

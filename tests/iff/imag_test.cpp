@@ -343,6 +343,7 @@ TEST(AiffReadHeader, RefusesWhatItCannotRead) {
         {"unknown chunk", Stream().raw(comm).chunk("WHAT", Bytes(2)).raw(ssnd), kIffNotIff},
         {"no sound chunk", comm, kIffNotIff},
         {"sound chunk shorter than its header", Stream().raw(comm).chunk("SSND", Bytes(6)), kIffNotIff},
+        {"sound chunk past the FORM", Stream().raw(comm).id("SSND").u32(100).u32(0).u32(0), kIffNotIff},
     };
     for (const Case& c : cases) {
         const AiffRead read = ReadAiff(c.chunks);
