@@ -12,10 +12,12 @@ struct CodecTables {
     std::array<std::int32_t, 256> studioR, studioG, studioB;
     // Colour difference by (B - Y) or (R - Y) + 255, without and with the CCIR formulas.
     std::array<std::uint8_t, 511> u, v, ccirU, ccirV;
-    // Quantiser and its result in one look-up: index previous << 8 | target, value the code in
-    // the low byte and the value the decoder rebuilds in the high byte. One load per step keeps
-    // the serial chain of previous values short.
-    std::array<std::uint16_t, 65536> quantise;
+    // The value the decoder rebuilds after the quantiser's step, by previous << 8 | target. The
+    // serial chain of previous values along a line is then one load per step from a 64 KB
+    // table; the code itself follows from the step (every delta belongs to one code) off that
+    // chain.
+    std::array<std::uint8_t, 65536> next;
+    std::array<std::uint8_t, 256> codeOfDelta;
 
     // Decoder: B = clamp(Y + blue[U]), R = clamp(Y + red[V]) through clamp[Y + offset + 256];
     // G = green[Y + greenR[R] - greenB[B] + kGreenBias].
@@ -49,9 +51,9 @@ std::unique_ptr<CodecTables> MakeTables() {
     for (int previous = 0; previous < 256; ++previous)
         for (int target = 0; target < 256; ++target) {
             const std::uint8_t code = DyuvQuantise(static_cast<std::uint8_t>(previous), static_cast<std::uint8_t>(target));
-            const int next = (previous + kDyuvTables.deltaByCode[code]) & 0xFF;
-            t->quantise[previous << 8 | target] = static_cast<std::uint16_t>(next << 8 | code);
+            t->next[previous << 8 | target] = static_cast<std::uint8_t>(previous + kDyuvTables.deltaByCode[code]);
         }
+    for (int code = 0; code < 16; ++code) t->codeOfDelta[kDyuvTables.deltaByCode[code]] = static_cast<std::uint8_t>(code);
     for (int i = 0; i < 256; ++i) {
         t->blue[i] = static_cast<std::int16_t>(((i - 128) * 1733) / 1000);
         t->red[i] = static_cast<std::int16_t>(((i - 128) * 1371) / 1000);
@@ -76,7 +78,8 @@ template <bool Ccir>
 Yuv EncodeLine(const CodecTables& t, const std::uint8_t* rgb, std::size_t pairs, Yuv start, std::uint8_t* out) {
     const auto& uOf = Ccir ? t.ccirU : t.u;
     const auto& vOf = Ccir ? t.ccirV : t.v;
-    const std::uint16_t* q = t.quantise.data();
+    const std::uint8_t* next = t.next.data();
+    const std::uint8_t* codeOf = t.codeOfDelta.data();
     unsigned y = start.y, u = start.u, v = start.v;
     for (std::size_t i = 0; i < pairs; ++i, rgb += 6, out += 2) {
         const unsigned r1 = rgb[0], g1 = rgb[1], b1 = rgb[2], r2 = rgb[3], g2 = rgb[4], b2 = rgb[5];
@@ -87,16 +90,15 @@ Yuv EncodeLine(const CodecTables& t, const std::uint8_t* rgb, std::size_t pairs,
         const unsigned uMean = (uOf[b1 - full1 + 255] + uOf[b2 - full2 + 255]) >> 1;
         const unsigned vMean = (vOf[r1 - full1 + 255] + vOf[r2 - full2 + 255]) >> 1;
 
-        const unsigned uStep = q[u << 8 | uMean];
-        const unsigned y1Step = q[y << 8 | y1];
-        u = uStep >> 8;
-        y = y1Step >> 8;
-        const unsigned vStep = q[v << 8 | vMean];
-        const unsigned y2Step = q[y << 8 | y2];
-        v = vStep >> 8;
-        y = y2Step >> 8;
-        out[0] = static_cast<std::uint8_t>((uStep & 0xF) << 4 | (y1Step & 0xF));
-        out[1] = static_cast<std::uint8_t>((vStep & 0xF) << 4 | (y2Step & 0xF));
+        const unsigned u1 = next[u << 8 | uMean];
+        const unsigned yMid = next[y << 8 | y1];
+        const unsigned v1 = next[v << 8 | vMean];
+        const unsigned yEnd = next[yMid << 8 | y2];
+        out[0] = static_cast<std::uint8_t>(codeOf[(u1 - u) & 0xFF] << 4 | codeOf[(yMid - y) & 0xFF]);
+        out[1] = static_cast<std::uint8_t>(codeOf[(v1 - v) & 0xFF] << 4 | codeOf[(yEnd - yMid) & 0xFF]);
+        u = u1;
+        v = v1;
+        y = yEnd;
     }
     return {static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(v)};
 }
