@@ -238,9 +238,10 @@ platform::HWND ConsoleOpen(const char* title, std::uint32_t style, int x, int y,
     ConsoleState& s = state();
     if (s.hwnd) return s.hwnd;
     if (!s.registered || !qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
-    if (s.variant == Variant::Inspector) style |= WS_VSCROLL;
-
-    auto* frame = new ConsoleFrame(parent, (style & WS_VSCROLL) != 0);
+    const bool inspector = s.variant == Variant::Inspector;
+    if (inspector) style |= WS_VSCROLL;
+    // The shell keeps no lines to scroll back to: it never shows a scroll bar.
+    auto* frame = new ConsoleFrame(parent, inspector && (style & WS_VSCROLL) != 0);
     const platform::HWND hwnd = platform::RegisterWindow(STDIOWNDPROC);
     if (!hwnd) {
         delete frame;
