@@ -414,6 +414,15 @@ TEST_F(FileDialogTest, OverlayNeedsAFileAndAnEvenOffset) {
     EXPECT_EQ(Options().ovlImageOnly, 1);
     EXPECT_EQ(Options().ovlCcir, 0);
 
+    // Cancel gives back the background the dialog started with.
+    auto looked = CreateOptionDialog(OptionDialogKind::DyuvOverlay, 1);
+    EXPECT_EQ(Options().ovlBackground.view(), base() + "/*.*");
+    ClickCancel(looked.get());
+    EXPECT_EQ(looked->endResult(), 1);
+    EXPECT_EQ(Options().ovlBackground.view(), base() + "/back.d");
+    auto readOnly = CreateOptionDialog(OptionDialogKind::DyuvOverlay, 0);
+    EXPECT_EQ(Options().ovlBackground.view(), base() + "/back.d");
+
     // The load value "*.d" lists the current directory's pictures; nothing is selected.
     Options().ovlBackground = "*.d";
     auto second = CreateOptionDialog(OptionDialogKind::DyuvOverlay, 1);
@@ -446,6 +455,13 @@ TEST_F(DialogTest, ReadOnlyDialogShowsButDoesNotChange) {
     QTest::mouseClick(Control<QRadioButton>(clut.get(), 4), Qt::LeftButton);
     EXPECT_EQ(Options().clutUseFile, 0);
     EXPECT_TRUE(Checked(clut.get(), 5));
+
+    // Viewing a file-mode group leaves its CLUT file name alone, even one that is gone.
+    Options().clutUseFile = 1;
+    Options().clutFile = "/nonexistent-dir/gone.cl8";
+    auto fileView = CreateOptionDialog(OptionDialogKind::FindClut, 0);
+    EXPECT_TRUE(Checked(fileView.get(), 4));
+    EXPECT_EQ(Options().clutFile.view(), "/nonexistent-dir/gone.cl8");
 }
 
 TEST_F(DialogTest, MessageBoxesAreOwnedByTheFocusWindow) {

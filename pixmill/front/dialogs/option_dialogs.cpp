@@ -278,8 +278,11 @@ public:
         setNumber(y_, o.ovlY);
         ccir_->setChecked(o.ovlCcir != 0);
         imageOnly_->setChecked(o.ovlImageOnly != 0);
-        // The stored name stays "<directory>/*.*" until OK takes a file.
+        // The stored name stays "<directory>/*.*" until OK takes a file; Cancel and a read-only
+        // view give back the name found here, so looking at the options loses no background.
+        initialBackground_ = o.ovlBackground;
         files_.Initialise(o.ovlBackground);
+        if (!editable()) o.ovlBackground = initialBackground_;
         initialiseScaling();
         applyReadOnly();
     }
@@ -302,10 +305,14 @@ public:
         o.ovlCcir = ccir_->isChecked() ? 1 : 0;
         return true;
     }
-    int cancelResult() override { return options().ovlBackground.isMaskOrEmpty() ? 0 : 1; }
+    int cancelResult() override {
+        options().ovlBackground = initialBackground_;
+        return options().ovlBackground.isMaskOrEmpty() ? 0 : 1;
+    }
 
 private:
     DirectoryList files_;
+    OptionName initialBackground_;
     QLineEdit *x_, *y_;
     QCheckBox *ccir_, *imageOnly_;
 };
@@ -527,7 +534,12 @@ private:
     }
 
     void initialiseFileList() {
+        const OptionName before = *f_.file;
         const bool selected = files_.Initialise(*f_.file);
+        if (!editable()) {
+            *f_.file = before;  // a read-only view changes nothing
+            return;
+        }
         const QString entry = files_.Selected();
         if (selected && platform::IsDirectoryEntry(entry.toStdString())) {
             files_.Enter(entry);
