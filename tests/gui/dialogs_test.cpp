@@ -54,6 +54,28 @@ QStringList Entries(OptionDialog* dialog) {
     return out;
 }
 
+TEST(DialogNumbers, FieldsReadLikeTheOldEditHelpers) {
+    struct Case {
+        const char* text;
+        std::int16_t unsignedValue;
+        bool translated;
+        std::int16_t longValue;
+    };
+    const Case cases[] = {
+        {"17", 17, true, 17},          {" 42 ", 42, true, 42},      {"", 0, false, 0},
+        {"-5", 0, false, -5},          {"12ab", 0, false, 12},      {"65535", -1, true, -1},
+        {"40000", -25536, true, -25536}, {"70000", 0, false, 4464}, {"abc", 0, false, 0},
+    };
+    QLineEdit edit;
+    for (const Case& c : cases) {
+        edit.setText(QString::fromLatin1(c.text));
+        bool translated = !c.translated;
+        EXPECT_EQ(dialogs::ReadUnsignedField(&edit, &translated), c.unsignedValue) << c.text;
+        EXPECT_EQ(translated, c.translated) << c.text;
+        EXPECT_EQ(dialogs::ReadLongField(&edit), c.longValue) << c.text;
+    }
+}
+
 TEST_F(DialogTest, EveryDialogHasItsCaptionButtonsAndScalingBox) {
     struct Case {
         OptionDialogKind kind;
