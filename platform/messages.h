@@ -20,10 +20,15 @@ using LPARAM = std::intptr_t;  // wide enough for the address of a text
 using LRESULT = std::intptr_t;
 
 inline constexpr UINT WM_NULL = 0x0000;
+inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_PAINT = 0x000F;
 inline constexpr UINT WM_CLOSE = 0x0010;
 inline constexpr UINT WM_QUIT = 0x0012;
+inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
+inline constexpr UINT WM_GETMINMAXINFO = 0x0024;
 inline constexpr UINT WM_COMMAND = 0x0111;
+inline constexpr UINT WM_VSCROLL = 0x0115;
 inline constexpr UINT WM_USER = 0x0400;
 
 inline constexpr HWND HWND_BROADCAST = 0xFFFF;
