@@ -1,6 +1,7 @@
 // cltorl7: CLUT7 or CLUT8 image to RL7, optionally placed at an offset on the 384-wide canvas.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "pixmill/image/image.h"
 #include "pixmill/image/writers.h"
@@ -36,14 +37,21 @@ struct Settings {
     int v = 0;
     int shortRuns = 0;
     int clip = 0;
+    std::string ignored;  // what follows -s or -c in their group
 };
+
+// Every option of this tool ends its group, the flags too: "-sc" sets -s only. A name option
+// ends the group, and its "seen" member is the flag.
+constexpr ToolOption<Settings> GroupEndingFlag(char letter, int Settings::*member) {
+    return ToolOption<Settings>::name(letter, &Settings::ignored, member);
+}
 
 constexpr ToolOption<Settings> kOptions[] = {
     ToolOption<Settings>::value('t', &Settings::transparent),
     ToolOption<Settings>::value('h', &Settings::h),
     ToolOption<Settings>::value('v', &Settings::v),
-    ToolOption<Settings>::flag('s', &Settings::shortRuns),
-    ToolOption<Settings>::flag('c', &Settings::clip),
+    GroupEndingFlag('s', &Settings::shortRuns),
+    GroupEndingFlag('c', &Settings::clip),
 };
 
 void Check(const PairTool<Settings>& tool, Settings& settings) {

@@ -121,7 +121,7 @@ TEST(Cltorl7Tool, ShortRunsAndClipping) {
     row[398] = row[399] = 9;  // cut off by -c: the line is 384 sevens
     Write(dir.file("in"), Clut({row}));
     ToolCapture capture;
-    ASSERT_EQ(capture.run("cltorl7", "-sc " + dir.file("in") + " " + dir.file("out")), 0);
+    ASSERT_EQ(capture.run("cltorl7", "-s -c " + dir.file("in") + " " + dir.file("out")), 0);
     EXPECT_NE(capture.text().find("The (offset) image is wider than full screen -\n"
                                   " the resultant image will lose some data\n"),
               std::string::npos);
@@ -129,9 +129,10 @@ TEST(Cltorl7Tool, ShortRunsAndClipping) {
     EXPECT_EQ(out.width, 400);  // the source's width is kept under -c
     EXPECT_EQ(out.data, (Bytes{0x87, 0x00}));
 
+    // Each option ends its group: "-sc" is -s alone. 398 sevens: 127 + 127 + 127 + 17, then the nines.
     capture.clear();
-    ASSERT_EQ(capture.run("cltorl7", "-s " + dir.file("in") + " " + dir.file("out")), 0);
-    // 398 sevens: 127 + 127 + 127 + 17, then the nines.
+    ASSERT_EQ(capture.run("cltorl7", "-sc " + dir.file("in") + " " + dir.file("out")), 0);
+    EXPECT_EQ(capture.text().find("wider than full screen"), std::string::npos);
     EXPECT_EQ(ReadPicture(dir.file("out")).data, (Bytes{0x87, 0x7F, 0x87, 0x7F, 0x87, 0x7F, 0x87, 0x11, 0x89, 0x00}));
 }
 
