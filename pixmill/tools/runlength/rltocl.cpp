@@ -18,7 +18,11 @@ constexpr const char* kUsage[] = {
     "Function: Convert images from RL7 to CLUT format\n",
 };
 
-struct Settings {};
+// No options but -?. (A settings struct without members upsets the compiler's bounds analysis
+// of the frame's option reader under the sanitizers.)
+struct Settings {
+    int none = 0;
+};
 
 bool Convert(Settings&, const char* source, const char* destination) {
     ToolFputs("reading rl image...\n", nullptr);
