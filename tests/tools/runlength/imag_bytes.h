@@ -7,7 +7,7 @@
 
 namespace pixmill::testing {
 
-struct ImagSpec {
+struct ImagFile {
     int width = 0;
     int height = 0;
     int type = 5;  // ImageType
@@ -29,41 +29,41 @@ inline void PutId(std::vector<std::uint8_t>& out, const char* id) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(id[i]));
 }
 
-inline std::vector<std::uint8_t> MakeImag(const ImagSpec& spec) {
+inline std::vector<std::uint8_t> MakeImag(const ImagFile& file) {
     std::vector<std::uint8_t> chunks;
     PutId(chunks, "IHDR");
     PutBe32(chunks, 14);
-    PutBe16(chunks, static_cast<unsigned>(spec.width));
-    PutBe16(chunks, static_cast<unsigned>(spec.width));
-    PutBe16(chunks, static_cast<unsigned>(spec.height));
-    PutBe16(chunks, static_cast<unsigned>(spec.type));
-    PutBe16(chunks, static_cast<unsigned>(spec.depth));
+    PutBe16(chunks, static_cast<unsigned>(file.width));
+    PutBe16(chunks, static_cast<unsigned>(file.width));
+    PutBe16(chunks, static_cast<unsigned>(file.height));
+    PutBe16(chunks, static_cast<unsigned>(file.type));
+    PutBe16(chunks, static_cast<unsigned>(file.depth));
     chunks.insert(chunks.end(), {0, 16, 128, 128});
-    if (!spec.palette.empty()) {
-        const std::size_t n = spec.palette.size() / 3;
-        const std::size_t padded = (spec.palette.size() + 1) & ~std::size_t{1};
+    if (!file.palette.empty()) {
+        const std::size_t n = file.palette.size() / 3;
+        const std::size_t padded = (file.palette.size() + 1) & ~std::size_t{1};
         PutId(chunks, "PLTE");
         PutBe32(chunks, static_cast<std::uint32_t>(padded + 4));
         PutBe16(chunks, 0);
         PutBe16(chunks, static_cast<unsigned>(n));
-        chunks.insert(chunks.end(), spec.palette.begin(), spec.palette.end());
-        if (padded != spec.palette.size()) chunks.push_back(0);
+        chunks.insert(chunks.end(), file.palette.begin(), file.palette.end());
+        if (padded != file.palette.size()) chunks.push_back(0);
     }
-    if (!spec.data.empty() || spec.forceData) {
+    if (!file.data.empty() || file.forceData) {
         PutId(chunks, "IDAT");
-        PutBe32(chunks, spec.dataSizeField.value_or(static_cast<std::uint32_t>(spec.data.size())));
-        chunks.insert(chunks.end(), spec.data.begin(), spec.data.end());
-        if (spec.data.size() % 2) chunks.push_back(0);
+        PutBe32(chunks, file.dataSizeField.value_or(static_cast<std::uint32_t>(file.data.size())));
+        chunks.insert(chunks.end(), file.data.begin(), file.data.end());
+        if (file.data.size() % 2) chunks.push_back(0);
     }
-    std::vector<std::uint8_t> file;
-    PutId(file, "CAT ");
-    PutBe32(file, static_cast<std::uint32_t>(chunks.size() + 16));
-    PutId(file, "IMAG");
-    PutId(file, "FORM");
-    PutBe32(file, static_cast<std::uint32_t>(chunks.size() + 4));
-    PutId(file, "IMAG");
-    file.insert(file.end(), chunks.begin(), chunks.end());
-    return file;
+    std::vector<std::uint8_t> bytes;
+    PutId(bytes, "CAT ");
+    PutBe32(bytes, static_cast<std::uint32_t>(chunks.size() + 16));
+    PutId(bytes, "IMAG");
+    PutId(bytes, "FORM");
+    PutBe32(bytes, static_cast<std::uint32_t>(chunks.size() + 4));
+    PutId(bytes, "IMAG");
+    bytes.insert(bytes.end(), chunks.begin(), chunks.end());
+    return bytes;
 }
 
 // A grey ramp of n entries.

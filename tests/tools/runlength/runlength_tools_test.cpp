@@ -16,7 +16,7 @@ namespace pixmill {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using testing::ImagSpec;
+using testing::ImagFile;
 using testing::MakeImag;
 using testing::ToolCapture;
 
@@ -53,33 +53,33 @@ Picture ReadPicture(const std::string& path) {
     return p;
 }
 
-void Write(const std::string& path, const ImagSpec& spec) { testing::WriteFileBytes(path, MakeImag(spec)); }
+void Write(const std::string& path, const ImagFile& file) { testing::WriteFileBytes(path, MakeImag(file)); }
 
 // A CLUT7 picture from rows of pixels, padded to the line size with zeros.
-ImagSpec Clut(const std::vector<Bytes>& rows, int type = 5) {
-    ImagSpec spec;
-    spec.width = static_cast<int>(rows.at(0).size());
-    spec.height = static_cast<int>(rows.size());
-    spec.type = type;
-    spec.depth = 8;
-    spec.palette = testing::GreyPalette(4);
+ImagFile Clut(const std::vector<Bytes>& rows, int type = 5) {
+    ImagFile file;
+    file.width = static_cast<int>(rows.at(0).size());
+    file.height = static_cast<int>(rows.size());
+    file.type = type;
+    file.depth = 8;
+    file.palette = testing::GreyPalette(4);
     const std::size_t lineSize = (rows[0].size() + 3) / 4 * 4;
     for (const auto& row : rows) {
-        spec.data.insert(spec.data.end(), row.begin(), row.end());
-        spec.data.resize(spec.data.size() + lineSize - row.size());
+        file.data.insert(file.data.end(), row.begin(), row.end());
+        file.data.resize(file.data.size() + lineSize - row.size());
     }
-    return spec;
+    return file;
 }
 
-ImagSpec Coded(int width, int height, int type, const Bytes& coded) {
-    ImagSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.type = type;
-    spec.depth = type == 8 ? 8 : 4;
-    spec.palette = testing::GreyPalette(type == 8 ? 4 : 8);
-    spec.data = coded;
-    return spec;
+ImagFile Coded(int width, int height, int type, const Bytes& coded) {
+    ImagFile file;
+    file.width = width;
+    file.height = height;
+    file.type = type;
+    file.depth = type == 8 ? 8 : 4;
+    file.palette = testing::GreyPalette(type == 8 ? 4 : 8);
+    file.data = coded;
+    return file;
 }
 
 TEST(Cltorl7Tool, CodesAPictureAndSaysSo) {
@@ -200,16 +200,16 @@ TEST(Cltorl7Tool, RefusesBadOptionValues) {
 
 TEST(Cltorl7Tool, RefusesSourcesItCannotCode) {
     testing::TempDir dir;
-    ImagSpec paletteOnly = Clut({{1}});
+    ImagFile paletteOnly = Clut({{1}});
     paletteOnly.height = 0;
     paletteOnly.data.clear();
-    ImagSpec noColumns = Clut({{1}});
+    ImagFile noColumns = Clut({{1}});
     noColumns.width = 0;
-    ImagSpec shortData = Clut({{1, 2, 3, 4}, {1, 2, 3, 4}});
+    ImagFile shortData = Clut({{1, 2, 3, 4}, {1, 2, 3, 4}});
     shortData.data.resize(6);
     struct Case {
         const char* what;
-        ImagSpec spec;
+        ImagFile file;
         const char* report;
     };
     const Case cases[] = {
@@ -219,7 +219,7 @@ TEST(Cltorl7Tool, RefusesSourcesItCannotCode) {
         {"data shorter than the lines", shortData, "Read Error\n"},
     };
     for (const auto& c : cases) {
-        Write(dir.file("in"), c.spec);
+        Write(dir.file("in"), c.file);
         ToolCapture capture;
         EXPECT_EQ(capture.run("cltorl7", dir.file("in") + " " + dir.file("out")), -1) << c.what;
         EXPECT_NE(capture.text().find(std::string(c.report) + "cltorl7\n"), std::string::npos)
@@ -250,19 +250,22 @@ TEST(RltoclTool, DecodesAndSaysSo) {
 // Corrupt run-length data: the documented abort, no destination written over.
 TEST(RltoclTool, AbortsOnIncorrectData) {
     testing::TempDir dir;
-    ImagSpec lyingSize = Coded(4, 1, 8, {0x85, 0x00});
+    ImagFile lyingSize = Coded(4, 1, 8, {0x85, 0x00});
     lyingSize.dataSizeField = 0xFFFFFFF0u;
-    ImagSpec noData = Coded(4, 1, 8, {});
+    ImagFile noData = Coded(4, 1, 8, {});
     noData.forceData = true;
     struct Case {
         const char* what;
-        ImagSpec spec;
+        ImagFile file;
         const char* ending;
     };
     const Case cases[] = {
         {"run past the line", Coded(4, 1, 8, {0x85, 0x05}), "conversion aborted: incorrect format\nrltocl\n"},
         {"pixel past the line", Coded(2, 1, 8, {1, 2, 3, 0x80, 0}), "conversion aborted: incorrect format\nrltocl\n"},
-        {"data ends early", Coded(4, 2, 8, {0x85, 0x00, 0x01}), "conversion aborted: incorrect format\nrltocl\n"},
+        {"data ends inside a line", Coded(4, 2, 8, {0x85, 0x00, 0x01, 0x02}),
+         "conversion aborted: incorrect format\nrltocl\n"},
+        {"data too short for the lines", Coded(4, 2, 8, {0x85, 0x00, 0x01}),
+         "conversion aborted: incorrect format\nrltocl\n"},
         {"huge picture, little data", Coded(65535, 65535, 8, {0x85, 0x00}),
          "conversion aborted: incorrect format\nrltocl\n"},
         {"data size past the file", lyingSize, "Something went wrong\n==> Read Error\nrltocl\n"},
@@ -270,7 +273,7 @@ TEST(RltoclTool, AbortsOnIncorrectData) {
         {"not RL7", Clut({{1, 2}}), "Something went wrong\n==> Bad file format\nrltocl\n"},
     };
     for (const auto& c : cases) {
-        Write(dir.file("in"), c.spec);
+        Write(dir.file("in"), c.file);
         testing::WriteFileBytes(dir.file("out"), {1, 2, 3});
         ToolCapture capture;
         EXPECT_EQ(capture.run("rltocl", dir.file("in") + " " + dir.file("out")), -1) << c.what;
@@ -281,14 +284,14 @@ TEST(RltoclTool, AbortsOnIncorrectData) {
 
 TEST(Cl4torl3Tool, CodesAndWarnsAboutPixelsAbove7) {
     testing::TempDir dir;
-    ImagSpec spec;
-    spec.width = 8;  // CLUT4 line size 4
-    spec.height = 2;
-    spec.type = 6;
-    spec.depth = 4;
-    spec.palette = testing::GreyPalette(16);
-    spec.data = {0x91, 0x11, 0x22, 0x22, 0x12, 0x34, 0x34, 0x34};
-    Write(dir.file("in"), spec);
+    ImagFile file;
+    file.width = 8;  // CLUT4 line size 4
+    file.height = 2;
+    file.type = 6;
+    file.depth = 4;
+    file.palette = testing::GreyPalette(16);
+    file.data = {0x91, 0x11, 0x22, 0x22, 0x12, 0x34, 0x34, 0x34};
+    Write(dir.file("in"), file);
     ToolCapture capture;
     ASSERT_EQ(capture.run("cl4torl3", dir.file("in") + " " + dir.file("out")), 0) << capture.text();
     EXPECT_EQ(capture.text(),
@@ -306,35 +309,35 @@ TEST(Cl4torl3Tool, CodesAndWarnsAboutPixelsAbove7) {
 
 TEST(Cl4torl3Tool, RoundTripsThroughRl3tocl4) {
     testing::TempDir dir;
-    ImagSpec spec;
-    spec.width = 801;  // line size 404: cut at 384 bytes
-    spec.height = 3;
-    spec.type = 6;
-    spec.depth = 4;
-    spec.palette = testing::GreyPalette(8);
+    ImagFile file;
+    file.width = 801;  // line size 404: cut at 384 bytes
+    file.height = 3;
+    file.type = 6;
+    file.depth = 4;
+    file.palette = testing::GreyPalette(8);
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 404; ++x)
-            spec.data.push_back(x < 401 ? static_cast<std::uint8_t>(((x / 7 + y) % 8) << 4 | (x / 3 % 8)) : 0);
-    Write(dir.file("in"), spec);
+            file.data.push_back(x < 401 ? static_cast<std::uint8_t>(((x / 7 + y) % 8) << 4 | (x / 3 % 8)) : 0);
+    Write(dir.file("in"), file);
     ToolCapture capture;
     ASSERT_EQ(capture.run("cl4torl3", dir.file("in") + " " + dir.file("rl")), 0) << capture.text();
     ASSERT_EQ(capture.run("rl3tocl4", dir.file("rl") + " " + dir.file("back")), 0) << capture.text();
     const Picture back = ReadPicture(dir.file("back"));
     ASSERT_EQ(back.imageClass, ImageClass::Clut4);
     EXPECT_EQ(back.width, 801);
-    Bytes want = spec.data;
+    Bytes want = file.data;
     for (int y = 0; y < 3; ++y)
-        for (int x = 382; x < 404; ++x) want[y * 404 + x] = spec.data[y * 404 + 383];
+        for (int x = 382; x < 404; ++x) want[y * 404 + x] = file.data[y * 404 + 383];
     EXPECT_EQ(back.data, want);
 }
 
 TEST(Rl3tocl4Tool, AbortsOnIncorrectData) {
     testing::TempDir dir;
-    ImagSpec noData = Coded(8, 1, 9, {});
+    ImagFile noData = Coded(8, 1, 9, {});
     noData.forceData = true;
     struct Case {
         const char* what;
-        ImagSpec spec;
+        ImagFile file;
         const char* ending;
     };
     const Case cases[] = {
@@ -344,7 +347,7 @@ TEST(Rl3tocl4Tool, AbortsOnIncorrectData) {
         {"not RL3", Coded(4, 1, 8, {0x81, 0x00}), "Something went wrong\n==> Bad file format\nrl3tocl4\n"},
     };
     for (const auto& c : cases) {
-        Write(dir.file("in"), c.spec);
+        Write(dir.file("in"), c.file);
         ToolCapture capture;
         EXPECT_EQ(capture.run("rl3tocl4", dir.file("in") + " " + dir.file("out")), -1) << c.what;
         EXPECT_NE(capture.text().find(c.ending), std::string::npos) << c.what << ": " << capture.text();
