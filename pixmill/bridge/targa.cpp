@@ -222,7 +222,7 @@ unsigned VistaColourCount(const TargaHeader& header) {
     return header.colourMapType == 0 ? 0u : unsigned{header.mapFirst} + header.mapLength;
 }
 
-HeaderFault ReadVistaColourMap(std::span<const std::uint8_t> map, const TargaHeader& header, VistaPalette& palette) {
+HeaderFault ReadVistaColourMap(std::span<const std::uint8_t> map, const TargaHeader& header, ClutTable& palette) {
     if (header.colourMapType == 0) return HeaderFault::None;
     const unsigned entryBytes = VistaEntryBytes(header.mapEntrySize);
     if (entryBytes == 0 || VistaColourCount(header) > palette.size()) return HeaderFault::BadFormat;
@@ -230,7 +230,7 @@ HeaderFault ReadVistaColourMap(std::span<const std::uint8_t> map, const TargaHea
         const std::size_t at = std::size_t{i} * entryBytes;
         if (map.size() < at + entryBytes) return HeaderFault::Short;
         const std::uint8_t* e = map.data() + at;
-        VistaColour& colour = palette[header.mapFirst + i];
+        ClutEntry& colour = palette[header.mapFirst + i];
         if (entryBytes == 2) {
             const unsigned low = e[0], high = e[1];
             colour.r = kFiveBitTable[(high & 0x7C) >> 2];
@@ -256,7 +256,7 @@ bool VistaPixelsToClutRows(std::span<const std::uint8_t> pixels, unsigned width,
     return true;
 }
 
-std::vector<std::uint8_t> EncodeVista(const VistaPalette& palette, unsigned mapLength, std::uint16_t width,
+std::vector<std::uint8_t> EncodeVista(const ClutTable& palette, unsigned mapLength, std::uint16_t width,
                                       std::uint16_t height, std::span<const std::uint8_t> rows, std::size_t lineSize) {
     mapLength = std::min<unsigned>(mapLength, palette.size());
     std::vector<std::uint8_t> file;
@@ -273,7 +273,7 @@ std::vector<std::uint8_t> EncodeVista(const VistaPalette& palette, unsigned mapL
     const auto header = EncodeTargaHeader(h);
     file.insert(file.end(), header.begin(), header.end());
     for (unsigned i = 0; i < mapLength; ++i) {
-        const VistaColour& c = palette[i];
+        const ClutEntry& c = palette[i];
         file.insert(file.end(), {c.b, c.g, c.r, 0});
     }
     for (std::size_t row = height; row-- > 0;) {

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include "pixmill/image/clut_table.h"
+
 namespace pixmill {
 
 inline constexpr std::size_t kTargaHeaderSize = 18;
@@ -88,20 +90,13 @@ void Rgb888ToTarga32(const std::uint8_t* rgb, unsigned width, std::uint8_t* line
 
 // ---- Colour-mapped ("Vista") pictures
 
-// One palette entry as the CLUT image files carry it.
-struct VistaColour {
-    std::uint8_t present = 0;
-    std::uint8_t r = 0, g = 0, b = 0;
-};
-using VistaPalette = std::array<VistaColour, 256>;
-
 // Bytes per colour map entry that can be read: 2 (15 or 16 bits), 3 (24), 4 (32); 0 for any
 // other entry size, which cannot be read.
 unsigned VistaEntryBytes(std::uint8_t entrySize);
 // Reads a colour map (starting at `map`, which must hold TargaColourMapBytes bytes for a full
 // read) into entries first .. first + length - 1 and marks them present. BadFormat when the
 // entries would run past 256 or their size cannot be read; Short when `map` ends early.
-HeaderFault ReadVistaColourMap(std::span<const std::uint8_t> map, const TargaHeader& header, VistaPalette& palette);
+HeaderFault ReadVistaColourMap(std::span<const std::uint8_t> map, const TargaHeader& header, ClutTable& palette);
 // The number of colours a map gives: its first index plus its length (0 with no map).
 unsigned VistaColourCount(const TargaHeader& header);
 
@@ -113,7 +108,7 @@ bool VistaPixelsToClutRows(std::span<const std::uint8_t> pixels, unsigned width,
 // A whole colour-mapped Targa file: type 1, a map of `mapLength` 32-bit entries from index 0
 // (B, G, R, 0 of palette entries 0 .. mapLength - 1), 8-bit pixels bottom row first taken
 // from top-first rows lineSize apart. `rows` must hold (height - 1) × lineSize + width bytes.
-std::vector<std::uint8_t> EncodeVista(const VistaPalette& palette, unsigned mapLength, std::uint16_t width,
+std::vector<std::uint8_t> EncodeVista(const ClutTable& palette, unsigned mapLength, std::uint16_t width,
                                       std::uint16_t height, std::span<const std::uint8_t> rows, std::size_t lineSize);
 
 }  // namespace pixmill

@@ -252,7 +252,7 @@ TEST(VistaColourMap, EntriesOfEachSize) {
         {32, {3, 2, 1, 0xFF, 30, 20, 10, 0xFF}},
     };
     for (const auto& c : cases) {
-        VistaPalette palette{};
+        ClutTable palette{};
         ASSERT_EQ(ReadVistaColourMap(c.map, MapHeader(4, 2, c.entrySize), palette), HeaderFault::None);
         EXPECT_EQ(palette[3].present, 0);
         EXPECT_EQ(palette[4].present, 1);
@@ -262,7 +262,7 @@ TEST(VistaColourMap, EntriesOfEachSize) {
     }
     // Two bytes per 15- or 16-bit entry, laid out like 16-bit pixels.
     for (std::uint8_t size : {15, 16}) {
-        VistaPalette palette{};
+        ClutTable palette{};
         ASSERT_EQ(ReadVistaColourMap(Bytes{0x00, 0x7C, 0x1F, 0x00}, MapHeader(0, 2, size), palette), HeaderFault::None);
         EXPECT_EQ((Bytes{palette[0].r, palette[0].g, palette[0].b}), (Bytes{255, 0, 0}));
         EXPECT_EQ((Bytes{palette[1].r, palette[1].g, palette[1].b}), (Bytes{0, 0, 255}));
@@ -270,7 +270,7 @@ TEST(VistaColourMap, EntriesOfEachSize) {
 }
 
 TEST(VistaColourMap, RefusesMapsPastTheTableAndOddSizes) {
-    VistaPalette palette{};
+    ClutTable palette{};
     const Bytes big(3 * 300, 7);
     EXPECT_EQ(ReadVistaColourMap(big, MapHeader(250, 7, 24), palette), HeaderFault::BadFormat);
     EXPECT_EQ(ReadVistaColourMap(big, MapHeader(0, 257, 24), palette), HeaderFault::BadFormat);
@@ -296,7 +296,7 @@ TEST(VistaPixels, TenPixelRowsArePaddedAndTurnedUpright) {
 }
 
 TEST(VistaWriter, HeaderMapAndBottomFirstRows) {
-    VistaPalette palette{};
+    ClutTable palette{};
     palette[0] = {1, 10, 20, 30};
     palette[1] = {1, 40, 50, 60};
     const Bytes rows = {1, 0, 0, 0, /* row 1 */ 0, 1, 0, 0};  // 2 × 2, line size 4
@@ -312,7 +312,7 @@ TEST(VistaWriter, HeaderMapAndBottomFirstRows) {
     // Read back through the colour-mapped reader.
     TargaHeader h;
     ASSERT_EQ(CheckColourMappedHeader(file, h).fault, HeaderFault::None);
-    VistaPalette back{};
+    ClutTable back{};
     ASSERT_EQ(ReadVistaColourMap(std::span(file).subspan(18), h, back), HeaderFault::None);
     EXPECT_EQ(back[1].r, 40);
     EXPECT_EQ(back[1].b, 60);
