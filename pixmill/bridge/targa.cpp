@@ -251,6 +251,7 @@ bool VistaPixelsToClutRows(std::span<const std::uint8_t> pixels, unsigned width,
     if (lineSize < width || pixels.size() < std::uint64_t{width} * height ||
         out.size() < std::uint64_t{lineSize} * height)
         return false;
+    if (width == 0) return true;
     for (std::size_t row = 0; row < height; ++row)
         std::memcpy(out.data() + row * lineSize, pixels.data() + (height - 1 - row) * std::size_t{width}, width);
     return true;

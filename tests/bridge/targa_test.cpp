@@ -293,6 +293,8 @@ TEST(VistaPixels, TenPixelRowsArePaddedAndTurnedUpright) {
     EXPECT_EQ(out, (Bytes{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 0}));
     Bytes small(23);
     EXPECT_FALSE(VistaPixelsToClutRows(pixels, 10, 2, 12, small));
+    Bytes none;
+    EXPECT_TRUE(VistaPixelsToClutRows(none, 0, 3, 0, none));
 }
 
 TEST(VistaWriter, HeaderMapAndBottomFirstRows) {
