@@ -269,6 +269,18 @@ TEST(Rgbtotga, RefusesOtherDepthsBeforeWriting) {
     }
 }
 
+TEST(Rgbtotga, PixelDataCutShortIsAReadError) {
+    TempDir dir;
+    WriteRgb(dir.file("in.rgb"), 4, 4, Bytes(48, 9));
+    Bytes file = ReadFileBytes(dir.file("in.rgb"));
+    file.resize(file.size() - 10);
+    WriteFileBytes(dir.file("in.rgb"), file);
+    ToolCapture capture;
+    EXPECT_EQ(capture.run("rgbtotga", dir.file("in.rgb") + " " + dir.file("out.tga")), -1);
+    EXPECT_NE(capture.text().find(ReportText("Read Error") + "rgbtotga\n"), std::string::npos) << capture.text();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tga")));
+}
+
 TEST(Rgbtotga, RefusesSourcesThatAreNotRgb888) {
     TempDir dir;
     ClutTable clut{};
@@ -462,6 +474,23 @@ TEST(Cltovist, RoundTripsThroughVisttoclAlsoWithAPaletteStartingAbove0) {
     const Picture p = ReadPicture(dir.file("back.cl"));
     EXPECT_EQ(p.data, pixels);
     for (int i = 120; i < 136; ++i) EXPECT_EQ(p.clut[i], clut[i]) << i;
+}
+
+TEST(Cltovist, AClutFileWithoutPaletteIsAReadError) {
+    TempDir dir;
+    ClutTable clut{};
+    clut[0] = {1, 1, 2, 3};
+    ASSERT_EQ(ImageWriteClut8(dir.file("in.cl8").c_str(), 4, 1, clut, Bytes(4, 0)), 0);
+    Bytes file = ReadFileBytes(dir.file("in.cl8"));
+    const std::string text(file.begin(), file.end());
+    const auto at = text.find("PLTE");
+    ASSERT_NE(at, std::string::npos);
+    file[at + 3] = 'X';  // an unknown chunk now: stepped over, so no palette
+    WriteFileBytes(dir.file("in.cl8"), file);
+    ToolCapture capture;
+    EXPECT_EQ(capture.run("cltovist", dir.file("in.cl8") + " " + dir.file("out.tga")), -1);
+    EXPECT_NE(capture.text().find(ReportText("Read Error") + "cltovist\n"), std::string::npos) << capture.text();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.tga")));
 }
 
 TEST(Cltovist, RefusesOtherClassesAndMissingFiles) {
