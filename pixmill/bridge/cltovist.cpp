@@ -5,7 +5,12 @@
 
 #include "pixmill/bridge/targa.h"
 #include "pixmill/image/image.h"
+// The frame reads number and name options through member pointers; for a settings struct without
+// such members GCC still follows those (never taken) paths and warns of stores out of bounds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include "pixmill/runtime/command_line.h"
+#pragma GCC diagnostic pop
 #include "pixmill/runtime/output.h"
 #include "pixmill/runtime/report.h"
 
@@ -75,5 +80,6 @@ constexpr PairTool<CltovistSettings> kCltovist{"cltovist", kUsage, {}, nullptr, 
 }  // namespace
 
 int CltovistMain(int argc, char** argv) { return RunPairTool(kCltovist, argc, argv); }
+
 
 }  // namespace pixmill

@@ -5,7 +5,12 @@
 
 #include "pixmill/bridge/targa.h"
 #include "pixmill/image/image.h"
+// The frame reads number and name options through member pointers; for a settings struct without
+// such members GCC still follows those (never taken) paths and warns of stores out of bounds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 #include "pixmill/runtime/command_line.h"
+#pragma GCC diagnostic pop
 #include "pixmill/runtime/output.h"
 #include "pixmill/runtime/report.h"
 
@@ -84,11 +89,7 @@ constexpr PairTool<RgbtotgaSettings> kRgbtotga{"rgbtotga", kUsage, kOptions, Che
 
 }  // namespace
 
-// The frame's reader of name options is compiled in although no option here takes a name; with
-// a settings struct smaller than a string GCC then sees an impossible out-of-bounds store.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
 int RgbtotgaMain(int argc, char** argv) { return RunPairTool(kRgbtotga, argc, argv); }
-#pragma GCC diagnostic pop
+
 
 }  // namespace pixmill
