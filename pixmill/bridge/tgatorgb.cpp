@@ -1,4 +1,5 @@
 // tgatorgb: true-colour Targa files (16, 24 or 32 bits, plain or run-length) to RGB888 images.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,8 @@ constexpr const char* kUsage[] = {
 
 // Blocks are sized in 32 bits, like the image files' chunk sizes.
 constexpr std::uint64_t kLargestBlock = std::numeric_limits<std::uint32_t>::max() - kToolAllocSpare;
+// Bytes of plain pixel data read at a time.
+constexpr std::uint64_t kReadBlock = 1u << 20;
 
 // Run-length pixel data expanded in memory. A picture the packets cannot fill (the data ends
 // early) fails the expansion; a packet reaching past the picture is cut at its end.
@@ -81,37 +84,52 @@ bool ConvertTarga(TgatorgbSettings&, const char* source, const char* destination
     const std::uint64_t lineBytes = TargaLineBytes(header);
     const std::uint64_t pixelBytes = lineBytes * header.height;
 
-    // The file's pixel lines, bottom row first, from the file or expanded from its packets.
-    std::vector<std::uint8_t> plain;
-    ToolBlock expanded;
-    const std::uint8_t* lines = nullptr;
-    if (header.imageType == 10) {
+    const bool runLength = header.imageType == 10;
+    ToolBlock expanded;  // run-length files: all the file's lines, bottom row first
+    if (runLength) {
         ToolFprintf(nullptr, "CSAVE file - expanding run length data...\n");
         if (!ExpandRunLength(file, offset, header, expanded)) {
             ToolFprintf(nullptr, "Can't expand rl data, error number %d\n", errno);
             WINEXIT(1);  // a failed expansion is a failure whatever errno says
         }
-        lines = expanded.data();
-    } else {
-        if (!file.read(offset, pixelBytes, plain))
-            return ReportFailure(file.outOfMemory() ? SourceError::NotEnoughMemory : SourceError::ReadError);
-        if (plain.size() < pixelBytes) return ReportFailure(SourceError::ReadError);
-        lines = plain.data();
+        file.close();
     }
-    file.close();
     ToolFprintf(nullptr, "converting...\n");
+    // Lines that are not in the file cannot be read; no picture is made for them.
+    if (!runLength && file.size() < offset + pixelBytes) return ReportFailure(SourceError::ReadError);
 
     const std::uint64_t rowBytes = std::uint64_t{3} * header.width;
     const std::uint64_t pictureBytes = rowBytes * header.height;
     ToolBlock picture;
     if (pictureBytes > kLargestBlock || !(picture = ToolAlloc(static_cast<std::uint32_t>(pictureBytes))))
         return ReportFailure(SourceError::NotEnoughMemory);
+
+    // The first picture row is the file's last line. Plain files are read backwards in blocks of
+    // whole lines, so only a bounded part of the file is held at a time.
+    const std::uint64_t linesPerBlock = lineBytes ? std::max<std::uint64_t>(1, kReadBlock / lineBytes) : 1;
+    std::vector<std::uint8_t> block;
+    std::uint64_t blockFirst = header.height;  // the block holds file lines blockFirst up to blockEnd
     for (std::uint64_t row = 0; row < header.height; ++row) {
-        TargaLineToRgb888(lines + (header.height - 1 - row) * lineBytes, header.width, header.depth,
-                          picture.data() + row * rowBytes);
+        const std::uint64_t fileLine = header.height - 1 - row;
+        const std::uint8_t* line = nullptr;
+        if (runLength) {
+            line = expanded.data() + fileLine * lineBytes;
+        } else if (lineBytes > 0) {
+            if (fileLine < blockFirst) {
+                const std::uint64_t blockEnd = blockFirst;
+                blockFirst = blockEnd > linesPerBlock ? blockEnd - linesPerBlock : 0;
+                const std::uint64_t want = (blockEnd - blockFirst) * lineBytes;
+                if (!file.read(offset + blockFirst * lineBytes, want, block))
+                    return ReportFailure(file.outOfMemory() ? SourceError::NotEnoughMemory : SourceError::ReadError);
+                if (block.size() < want) return ReportFailure(SourceError::ReadError);
+            }
+            line = block.data() + (fileLine - blockFirst) * lineBytes;
+        }
+        if (line) TargaLineToRgb888(line, header.width, header.depth, picture.data() + row * rowBytes);
         PumpMessages();
     }
-    plain = {};
+    file.close();
+    block = {};
     ToolFree(expanded);
 
     if (ImageWriteRgb888(destination, header.width, header.height,
@@ -125,6 +143,5 @@ constexpr PairTool<TgatorgbSettings> kTgatorgb{"tgatorgb", kUsage, {}, nullptr, 
 }  // namespace
 
 int TgatorgbMain(int argc, char** argv) { return RunPairTool(kTgatorgb, argc, argv); }
-
 
 }  // namespace pixmill

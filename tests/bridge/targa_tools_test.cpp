@@ -136,6 +136,22 @@ TEST(Tgatorgb, SixteenAndThirtyTwoBitVariants) {
     }
 }
 
+TEST(Tgatorgb, PlainFilesLargerThanOneReadAreReadWhole) {
+    TempDir dir;
+    TargaSpec s;
+    s.width = 2000;
+    s.height = 301;  // 4000 bytes a line: several blocks, the last one partly filled
+    s.depth = 16;
+    s.pixels.resize(std::size_t{s.width} * s.height * 2);
+    for (std::size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = static_cast<std::uint8_t>(i * 7 + i / 4000);
+    WriteFileBytes(dir.file("in.tga"), MakeTarga(s));
+    ToolCapture capture;
+    ASSERT_EQ(capture.run("tgatorgb", dir.file("in.tga") + " " + dir.file("out.rgb")), 0) << capture.text();
+    Bytes expected(std::size_t{s.width} * s.height * 3);
+    ASSERT_TRUE(TargaPixelsToRgb888(s.pixels, s.width, s.height, 16, expected));
+    EXPECT_EQ(ReadPicture(dir.file("out.rgb")).data, expected);
+}
+
 TEST(Tgatorgb, ExpandsRunLengthInMemory) {
     TempDir dir;
     TargaSpec s;
@@ -171,6 +187,7 @@ struct MalformedCase {
 TEST(Tgatorgb, MalformedFilesGiveTheirMessagesAndFail) {
     const std::string reading = "reading inputfile...\n";
     const std::string size24 = "width = 2, height =2, depth = 24\n";
+    const std::string converting = "converting...\n";
     auto targa = [](auto edit) {
         TargaSpec s;
         s.pixels = Bytes(12, 1);
@@ -190,13 +207,13 @@ TEST(Tgatorgb, MalformedFilesGiveTheirMessagesAndFail) {
         {"depth 8", targa([](TargaSpec& s) { s.depth = 8; }), reading + "width = 2, height =2, depth = 8\n" + ReportText("Bad file format")},
         {"top-left 24-bit", targa([](TargaSpec& s) { s.descriptor = 0x20; }), reading + size24 + ReportText("Bad file format")},
         {"colour-mapped", targa([](TargaSpec& s) { s.type = 1; }), reading + ReportText("Bad file format")},
-        {"short pixels", targa([](TargaSpec& s) { s.pixels.resize(11); }), reading + size24 + ReportText("Read Error")},
+        {"short pixels", targa([](TargaSpec& s) { s.pixels.resize(11); }), reading + size24 + converting + ReportText("Read Error")},
         {"ID past the end", cut(targa([](TargaSpec& s) { s.id = Bytes(200, 0); }), 30),
-         reading + size24 + ReportText("Read Error")},
+         reading + size24 + converting + ReportText("Read Error")},
         {"map past the end", targa([](TargaSpec& s) { s.mapType = 1; s.mapLength = 4000; s.mapEntrySize = 24; }),
-         reading + size24 + ReportText("Read Error")},
+         reading + size24 + converting + ReportText("Read Error")},
         {"huge plain", targa([](TargaSpec& s) { s.width = s.height = 65535; }),
-         reading + "width = 65535, height =65535, depth = 24\n" + ReportText("Read Error")},
+         reading + "width = 65535, height =65535, depth = 24\n" + converting + ReportText("Read Error")},
         {"huge run-length", targa([](TargaSpec& s) { s.type = 10; s.width = s.height = 65535; s.depth = 32; }),
          reading + "width = 65535, height =65535, depth = 32\nCSAVE file - expanding run length data...\n"
                    "Can't expand rl data, error number 0\n", false},
