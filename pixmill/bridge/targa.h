@@ -2,8 +2,8 @@
 // and the 8-bit colour-mapped variant ("Vista"). Plain functions over buffers; the tools do the
 // file handling and the talking.
 //
-// Every file is taken as stored bottom row first, whatever its descriptor says: that is how the
-// pictures we are handed are written, and the descriptors we accept are the ones that say so.
+// Every file is taken as stored bottom row first, whatever its descriptor says: 32-bit files are
+// accepted with any descriptor (alpha bits, top-left origin) and still read bottom row first.
 #pragma once
 
 #include <array>

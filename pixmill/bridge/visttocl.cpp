@@ -44,7 +44,7 @@ bool ConvertVista(VisttoclSettings&, const char* source, const char* destination
     if (check.fault == HeaderFault::Short) return ReportFailure(SourceError::ReadError);
     if (check.fault == HeaderFault::BadFormat) return ReportFailure(SourceError::BadFileFormat);
 
-    // Every conversion starts from an empty table, so a short map leaves no colours of the last.
+    // A fresh table for every picture: no colour of an earlier picture ends up in this one.
     ClutTable clut{};
     const std::uint64_t mapOffset = kTargaHeaderSize + std::uint64_t{header.idLength};
     std::vector<std::uint8_t> map;
