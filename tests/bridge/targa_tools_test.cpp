@@ -23,7 +23,7 @@ using testing::TempDir;
 using testing::ToolCapture;
 using testing::WriteFileBytes;
 
-struct TargaSpec {
+struct TargaFixture {
     std::uint8_t type = 2;
     std::uint16_t width = 2, height = 2;
     std::uint8_t depth = 24;
@@ -36,7 +36,7 @@ struct TargaSpec {
     Bytes pixels;
 };
 
-Bytes MakeTarga(const TargaSpec& s) {
+Bytes MakeTarga(const TargaFixture& s) {
     TargaHeader h;
     h.idLength = static_cast<std::uint8_t>(s.id.size());
     h.colourMapType = s.mapType;
@@ -89,7 +89,7 @@ std::string ReportText(const char* reason) { return std::string("Something went 
 
 TEST(Tgatorgb, ReadsTwentyFourBitsBottomRowFirstPastIdAndSixteenBitMap) {
     TempDir dir;
-    TargaSpec s;
+    TargaFixture s;
     s.id = {'h', 'e', 'l', 'l', 'o'};
     // A map of three 16-bit entries takes 6 bytes; it is stepped over, not used.
     s.mapType = 1;
@@ -122,7 +122,7 @@ TEST(Tgatorgb, SixteenAndThirtyTwoBitVariants) {
     };
     TempDir dir;
     for (const auto& c : cases) {
-        TargaSpec s;
+        TargaFixture s;
         s.type = c.type;
         s.width = 1;
         s.depth = c.depth;
@@ -138,7 +138,7 @@ TEST(Tgatorgb, SixteenAndThirtyTwoBitVariants) {
 
 TEST(Tgatorgb, PlainFilesLargerThanOneReadAreReadWhole) {
     TempDir dir;
-    TargaSpec s;
+    TargaFixture s;
     s.width = 2000;
     s.height = 301;  // 4000 bytes a line: several blocks, the last one partly filled
     s.depth = 16;
@@ -154,7 +154,7 @@ TEST(Tgatorgb, PlainFilesLargerThanOneReadAreReadWhole) {
 
 TEST(Tgatorgb, ExpandsRunLengthInMemory) {
     TempDir dir;
-    TargaSpec s;
+    TargaFixture s;
     s.type = 10;
     s.width = 3;
     s.height = 2;
@@ -189,7 +189,7 @@ TEST(Tgatorgb, MalformedFilesGiveTheirMessagesAndFail) {
     const std::string size24 = "width = 2, height =2, depth = 24\n";
     const std::string converting = "converting...\n";
     auto targa = [](auto edit) {
-        TargaSpec s;
+        TargaFixture s;
         s.pixels = Bytes(12, 1);
         edit(s);
         return MakeTarga(s);
@@ -198,26 +198,26 @@ TEST(Tgatorgb, MalformedFilesGiveTheirMessagesAndFail) {
         bytes.resize(size);
         return bytes;
     };
-    const Bytes seventeen = cut(targa([](TargaSpec&) {}), 17);
-    const Bytes typeOnly = cut(targa([](TargaSpec& s) { s.type = 1; }), 3);
+    const Bytes seventeen = cut(targa([](TargaFixture&) {}), 17);
+    const Bytes typeOnly = cut(targa([](TargaFixture& s) { s.type = 1; }), 3);
     const MalformedCase cases[] = {
         {"empty", {}, reading + ReportText("Read Error")},
         {"grey type", typeOnly, reading + ReportText("Bad file format")},
         {"cut in the header", seventeen, reading + size24 + ReportText("Read Error")},
-        {"depth 8", targa([](TargaSpec& s) { s.depth = 8; }), reading + "width = 2, height =2, depth = 8\n" + ReportText("Bad file format")},
-        {"top-left 24-bit", targa([](TargaSpec& s) { s.descriptor = 0x20; }), reading + size24 + ReportText("Bad file format")},
-        {"colour-mapped", targa([](TargaSpec& s) { s.type = 1; }), reading + ReportText("Bad file format")},
-        {"short pixels", targa([](TargaSpec& s) { s.pixels.resize(11); }), reading + size24 + converting + ReportText("Read Error")},
-        {"ID past the end", cut(targa([](TargaSpec& s) { s.id = Bytes(200, 0); }), 30),
+        {"depth 8", targa([](TargaFixture& s) { s.depth = 8; }), reading + "width = 2, height =2, depth = 8\n" + ReportText("Bad file format")},
+        {"top-left 24-bit", targa([](TargaFixture& s) { s.descriptor = 0x20; }), reading + size24 + ReportText("Bad file format")},
+        {"colour-mapped", targa([](TargaFixture& s) { s.type = 1; }), reading + ReportText("Bad file format")},
+        {"short pixels", targa([](TargaFixture& s) { s.pixels.resize(11); }), reading + size24 + converting + ReportText("Read Error")},
+        {"ID past the end", cut(targa([](TargaFixture& s) { s.id = Bytes(200, 0); }), 30),
          reading + size24 + converting + ReportText("Read Error")},
-        {"map past the end", targa([](TargaSpec& s) { s.mapType = 1; s.mapLength = 4000; s.mapEntrySize = 24; }),
+        {"map past the end", targa([](TargaFixture& s) { s.mapType = 1; s.mapLength = 4000; s.mapEntrySize = 24; }),
          reading + size24 + converting + ReportText("Read Error")},
-        {"huge plain", targa([](TargaSpec& s) { s.width = s.height = 65535; }),
+        {"huge plain", targa([](TargaFixture& s) { s.width = s.height = 65535; }),
          reading + "width = 65535, height =65535, depth = 24\n" + converting + ReportText("Read Error")},
-        {"huge run-length", targa([](TargaSpec& s) { s.type = 10; s.width = s.height = 65535; s.depth = 32; }),
+        {"huge run-length", targa([](TargaFixture& s) { s.type = 10; s.width = s.height = 65535; s.depth = 32; }),
          reading + "width = 65535, height =65535, depth = 32\nCSAVE file - expanding run length data...\n"
                    "Can't expand rl data, error number 0\n", false},
-        {"runs ending early", targa([](TargaSpec& s) { s.type = 10; s.pixels = {0x81, 1, 2, 3, 0x00}; }),
+        {"runs ending early", targa([](TargaFixture& s) { s.type = 10; s.pixels = {0x81, 1, 2, 3, 0x00}; }),
          reading + size24 + "CSAVE file - expanding run length data...\nCan't expand rl data, error number 0\n", false},
     };
     TempDir dir;
@@ -340,8 +340,8 @@ Bytes MapOf(unsigned length, std::uint8_t seed) {
     return map;
 }
 
-TargaSpec VistaSpec(std::uint16_t first, std::uint16_t length, std::uint16_t width, std::uint16_t height) {
-    TargaSpec s;
+TargaFixture VistaSpec(std::uint16_t first, std::uint16_t length, std::uint16_t width, std::uint16_t height) {
+    TargaFixture s;
     s.type = 1;
     s.depth = 8;
     s.width = width;
@@ -385,7 +385,7 @@ TEST(Visttocl, ColourCountChoosesClut7OrClut8) {
 
 TEST(Visttocl, TenPixelRowsArePaddedAndUpright) {
     TempDir dir;
-    TargaSpec s = VistaSpec(0, 4, 10, 2);
+    TargaFixture s = VistaSpec(0, 4, 10, 2);
     for (int i = 0; i < 20; ++i) s.pixels[i] = static_cast<std::uint8_t>(i < 10 ? 1 : 2);  // bottom row 1s
     WriteFileBytes(dir.file("in.tga"), MakeTarga(s));
     ToolCapture capture;
@@ -409,7 +409,7 @@ TEST(Visttocl, EachCallStartsWithAnEmptyTable) {
 
 TEST(Visttocl, ReadsSixteenAndThirtyTwoBitMaps) {
     TempDir dir;
-    TargaSpec s = VistaSpec(0, 2, 4, 1);
+    TargaFixture s = VistaSpec(0, 2, 4, 1);
     s.mapEntrySize = 16;
     s.map = {0x00, 0x7C, 0x1F, 0x00};
     WriteFileBytes(dir.file("m16.tga"), MakeTarga(s));
@@ -430,21 +430,21 @@ TEST(Visttocl, MalformedFilesGiveTheirMessagesAndFail) {
     const std::string reading = "reading color-mapped image...\n";
     const std::string size = "width = 4, height =2, depth = 8\n";
     auto vista = [](auto edit) {
-        TargaSpec s = VistaSpec(0, 4, 4, 2);
+        TargaFixture s = VistaSpec(0, 4, 4, 2);
         edit(s);
         return MakeTarga(s);
     };
     const MalformedCase cases[] = {
         {"empty", {}, reading + ReportText("Read Error")},
-        {"true colour", vista([](TargaSpec& s) { s.type = 2; }), reading + ReportText("Bad file format")},
-        {"run-length", vista([](TargaSpec& s) { s.type = 9; }), reading + ReportText("Bad file format")},
-        {"depth 16", vista([](TargaSpec& s) { s.depth = 16; }), reading + "width = 4, height =2, depth = 16\n" + ReportText("Bad file format")},
-        {"top-left", vista([](TargaSpec& s) { s.descriptor = 0x20; }), reading + size + ReportText("Bad file format")},
-        {"map past 256", vista([](TargaSpec& s) { s.mapFirst = 253; }), reading + size + ReportText("Bad file format")},
-        {"8-bit map entries", vista([](TargaSpec& s) { s.mapEntrySize = 8; }), reading + size + ReportText("Bad file format")},
-        {"map cut short", vista([](TargaSpec& s) { s.mapLength = 100; s.pixels.clear(); }), reading + size + ReportText("Read Error")},
-        {"pixels cut short", vista([](TargaSpec& s) { s.pixels.pop_back(); }), reading + size + ReportText("Read Error")},
-        {"huge", vista([](TargaSpec& s) { s.width = s.height = 65535; }),
+        {"true colour", vista([](TargaFixture& s) { s.type = 2; }), reading + ReportText("Bad file format")},
+        {"run-length", vista([](TargaFixture& s) { s.type = 9; }), reading + ReportText("Bad file format")},
+        {"depth 16", vista([](TargaFixture& s) { s.depth = 16; }), reading + "width = 4, height =2, depth = 16\n" + ReportText("Bad file format")},
+        {"top-left", vista([](TargaFixture& s) { s.descriptor = 0x20; }), reading + size + ReportText("Bad file format")},
+        {"map past 256", vista([](TargaFixture& s) { s.mapFirst = 253; }), reading + size + ReportText("Bad file format")},
+        {"8-bit map entries", vista([](TargaFixture& s) { s.mapEntrySize = 8; }), reading + size + ReportText("Bad file format")},
+        {"map cut short", vista([](TargaFixture& s) { s.mapLength = 100; s.pixels.clear(); }), reading + size + ReportText("Read Error")},
+        {"pixels cut short", vista([](TargaFixture& s) { s.pixels.pop_back(); }), reading + size + ReportText("Read Error")},
+        {"huge", vista([](TargaFixture& s) { s.width = s.height = 65535; }),
          reading + "width = 65535, height =65535, depth = 8\n" + ReportText("Read Error")},
     };
     TempDir dir;
@@ -526,7 +526,7 @@ TEST(Cltovist, RefusesOtherClassesAndMissingFiles) {
 
 TEST(TargaCommandLine, StatusFollowsTheTool) {
     TempDir dir;
-    TargaSpec s;
+    TargaFixture s;
     s.pixels = Bytes(12, 9);
     WriteFileBytes(dir.file("good.tga"), MakeTarga(s));
     WriteFileBytes(dir.file("bad.tga"), {0, 0, 2});
