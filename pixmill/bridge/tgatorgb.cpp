@@ -8,12 +8,7 @@
 #include "pixmill/bridge/source_file.h"
 #include "pixmill/bridge/targa.h"
 #include "pixmill/image/writers.h"
-// The frame reads number and name options through member pointers; for a settings struct without
-// such members GCC still follows those (never taken) paths and warns of stores out of bounds.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
 #include "pixmill/runtime/command_line.h"
-#pragma GCC diagnostic pop
 #include "pixmill/runtime/memory.h"
 #include "pixmill/runtime/output.h"
 #include "pixmill/runtime/report.h"

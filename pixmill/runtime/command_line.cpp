@@ -33,7 +33,15 @@ int AtoiValue(const char* text) {
     return static_cast<int>(value);
 }
 
-void AssignOptionText(std::string& member, const char* value) { member = value; }
+bool ApplyOption(OptionKind kind, int* number, int flagValue, std::string* text, int* seen, const char* afterLetter) {
+    if (seen) *seen = 1;
+    switch (kind) {
+    case OptionKind::Flag: *number = flagValue; return false;
+    case OptionKind::Number: *number = AtoiValue(OptionRest(afterLetter)); return true;
+    case OptionKind::Text: *text = OptionRest(afterLetter); return true;
+    }
+    return true;
+}
 
 const char* OptionRest(const char* afterLetter) {
     return *afterLetter == '=' ? afterLetter + 1 : afterLetter;

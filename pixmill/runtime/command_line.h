@@ -72,9 +72,10 @@ bool SameFile(const char* source, const char* destination);
 // their destination before reading their source, which would destroy the picture.
 void RefuseSameFile(const char* tool, const char* source, const char* destination);
 
-// Out of line, so that the compiler does not take the text assignment for a write outside a
-// settings struct that has no text member (its option table then holds no Text entry).
-void AssignOptionText(std::string& member, const char* value);
+// Stores one letter's value; true when the letter ends its group (a value letter). Out of line
+// and over plain pointers: inlined member-pointer stores into a settings struct whose table
+// lacks that kind of letter draw false out-of-bounds alarms from GCC.
+bool ApplyOption(OptionKind kind, int* number, int flagValue, std::string* text, int* seen, const char* afterLetter);
 
 // Reads one option group letter by letter ("-" alone does nothing). "?" and unknown letters
 // end the tool.
@@ -92,12 +93,10 @@ void ReadOptionGroup(const PairTool<Settings>& tool, Settings& settings, const c
             const char letter[2] = {*p, 0};
             UsageExit(tool.name, tool.usage, std::string("unknown option '") + letter + "'\n");
         }
-        if (option->seen) settings.*(option->seen) = 1;
-        switch (option->kind) {
-        case OptionKind::Flag: settings.*(option->number) = option->flagValue; break;
-        case OptionKind::Number: settings.*(option->number) = AtoiValue(OptionRest(p + 1)); return;
-        case OptionKind::Text: AssignOptionText(settings.*(option->text), OptionRest(p + 1)); return;
-        }
+        int* number = option->number ? &(settings.*(option->number)) : nullptr;
+        std::string* text = option->text ? &(settings.*(option->text)) : nullptr;
+        int* seen = option->seen ? &(settings.*(option->seen)) : nullptr;
+        if (ApplyOption(option->kind, number, option->flagValue, text, seen, p + 1)) return;
     }
 }
 

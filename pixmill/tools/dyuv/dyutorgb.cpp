@@ -18,11 +18,8 @@ constexpr const char* kUsage[] = {
     "Function: Convert images from DYUV to RGB888 format\n",
 };
 
-// dyutorgb has no options. The member only keeps GCC's bounds analysis of the frame's option
-// writes quiet for a struct that would otherwise be empty.
-struct Settings {
-    int none = 0;
-};
+// No options but -?.
+struct Settings {};
 
 bool Convert(Settings&, const char* source, const char* destination) {
     ToolPrintf("reading dyuv image...\n");

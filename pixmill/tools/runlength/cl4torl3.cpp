@@ -18,11 +18,8 @@ constexpr const char* kUsage[] = {
     "     Source images must use only the 8 first clut entries\n",
 };
 
-// No options but -?. (A settings struct without members upsets the compiler's bounds analysis
-// of the frame's option reader under the sanitizers.)
-struct Settings {
-    int none = 0;
-};
+// No options but -?.
+struct Settings {};
 
 bool Fail(const char* text) {
     ToolFprintf(nullptr, "%s\n", text);

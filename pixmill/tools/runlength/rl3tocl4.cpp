@@ -18,11 +18,8 @@ constexpr const char* kUsage[] = {
     "Function: Convert images from RL3 to CLUT4 format\n",
 };
 
-// No options but -?. (A settings struct without members upsets the compiler's bounds analysis
-// of the frame's option reader under the sanitizers.)
-struct Settings {
-    int none = 0;
-};
+// No options but -?.
+struct Settings {};
 
 bool Convert(Settings&, const char* source, const char* destination) {
     ToolFputs("reading rl image...\n", nullptr);
