@@ -39,6 +39,10 @@ std::int16_t CallTool(const ExportEntry& entry, char* command) {
 
 }  // namespace pixmill
 
+// The vector sizes named in the export list, for the C exports below.
+using pixmill::kConvertVectorEntries;
+using pixmill::kToolVectorEntries;
+
 // The C exports. Nothing thrown inside a tool crosses them: RunToolExport catches the exit.
 extern "C" {
 
