@@ -39,12 +39,15 @@ bool ReadPcx(std::span<const std::uint8_t> file, PcxPicture& picture, ReadEvents
     const bool packed = (bits == 2 || bits == 4 || bits == 8) && planes == 1;
     if (!planar && !packed) return false;
 
-    if (bits == 1) {
+    const bool endPalette = file.size() >= kPcxHeaderSize + 769 && file[file.size() - 769] == 12;
+    // Packed 2- and 4-bit files carry their colours in the header unless an end-of-file
+    // palette is there; 8-bit files must have one.
+    if (bits == 1 || (bits < 8 && !endPalette)) {
         picture.palette.fill(0);
         std::copy_n(h.bytes.begin() + 16, 48, picture.palette.begin());
-        picture.colours = static_cast<std::uint16_t>(1u << planes);
+        picture.colours = static_cast<std::uint16_t>(1u << (bits == 1 ? planes : bits));
     } else {
-        if (file.size() < kPcxHeaderSize + 769 || file[file.size() - 769] != 12) return false;
+        if (!endPalette) return false;
         std::copy_n(file.end() - 768, 768, picture.palette.begin());
         picture.colours = static_cast<std::uint16_t>(1u << bits);
     }

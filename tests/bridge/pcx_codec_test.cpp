@@ -164,6 +164,12 @@ TEST(PcxReader, PackedTwoAndFourBitPixelsAreReadWhole) {
     ASSERT_TRUE(ReadPcx(pcxFile(4, 1, 3, 1, 2, {0x5A, 0x30}, true), picture, events));
     EXPECT_EQ(picture.colours, 16);
     EXPECT_EQ(picture.pixels, (Bytes{5, 10, 3}));
+    EXPECT_EQ(picture.palette[3], 1);  // the end-of-file palette
+    // Without an end-of-file palette the header's colour map is theirs.
+    ASSERT_TRUE(ReadPcx(pcxFile(4, 1, 3, 1, 2, {0x5A, 0x30}, false), picture, events));
+    EXPECT_EQ(picture.colours, 16);
+    EXPECT_EQ(picture.palette[3], 4);
+    EXPECT_EQ(picture.pixels, (Bytes{5, 10, 3}));
 }
 
 TEST(PcxReader, RefusesWhatItCannotShow) {

@@ -110,6 +110,7 @@ Rgb read888(const std::string& path, int w, int h) {
 
 // Reads a file of that type with rud_ad and gives its pixels as RGB.
 Rgb throughUs(const std::string& type, const std::string& path, int w, int h) {
+    std::filesystem::remove(OutputBaseName(path) + ".888");  // no reading of an earlier run's file
     const auto result = RunCli("rud_ad " + type + " rgb888 " + path);
     EXPECT_EQ(result.status, 0) << result.output;
     return read888(OutputBaseName(path) + ".888", w, h);
