@@ -40,6 +40,7 @@ void ReadCdiClut(std::span<const std::uint8_t> file, CdiClutFile& clut, ReadEven
     if (!in.be32(length)) return;
     std::int64_t remaining = length;
     bool haveHeader = false;
+    CdiImageHeader pixelsHeader;  // the header the pixels were read with
     while (remaining > 3 && !in.atEnd()) {
         std::uint8_t id[4];
         if (in.read(id, 4) < 4) break;
@@ -88,6 +89,7 @@ void ReadCdiClut(std::span<const std::uint8_t> file, CdiClutFile& clut, ReadEven
             events.dimensions(h.width, h.height, -1);
             clut.pixels = std::move(*pixels);
             clut.hasPixels = true;
+            pixelsHeader = h;
             in.read(clut.pixels.data(), clut.pixels.size());
         } else if (isId(id, "PLTE")) {
             std::uint32_t first = 0, entries = 0;
@@ -115,6 +117,8 @@ void ReadCdiClut(std::span<const std::uint8_t> file, CdiClutFile& clut, ReadEven
             remaining -= 4 + std::int64_t(padded);
         }
     }
+    // A header that comes after the image data does not describe it.
+    if (clut.hasPixels) clut.header = pixelsHeader;
 }
 
 CdiImageParameters ParametersFor(std::uint16_t width, std::uint16_t height) {

@@ -102,6 +102,7 @@ void ReadIlbm(std::span<const std::uint8_t> file, IlbmPicture& picture, ReadEven
     in.skip(4);
     if (!in.be32(length)) return;
     std::int64_t remaining = length;
+    BitmapHeader bodyHeader;  // the header the pixels were decoded with
     while (remaining > 3 && !in.atEnd()) {
         std::uint8_t id[4];
         if (in.read(id, 4) < 4) break;
@@ -155,6 +156,7 @@ void ReadIlbm(std::span<const std::uint8_t> file, IlbmPicture& picture, ReadEven
                     const std::size_t bodySize = std::min<std::size_t>(size, in.left());
                     picture.pixels = std::move(*pixels);
                     picture.hasPixels = true;
+                    bodyHeader = b;
                     DecodeIlbmBody(file.subspan(start, bodySize), b, picture.chunky, picture.pixels.data());
                 }
             }
@@ -165,6 +167,8 @@ void ReadIlbm(std::span<const std::uint8_t> file, IlbmPicture& picture, ReadEven
         in.seek(start);
         in.skip(padded);
     }
+    // A header that comes after the body does not describe it.
+    if (picture.hasPixels) picture.header = bodyHeader;
 }
 
 unsigned PlanesFor(std::span<const std::uint8_t> pixels) {

@@ -180,5 +180,20 @@ TEST(CdiClutReader, PaletteLandsAtItsFirstIndexAndPastEntry255IsRefused) {
     EXPECT_TRUE(past.hasPixels);
 }
 
+TEST(CdiClutReader, AHeaderAfterTheImageDataDoesNotDescribeIt) {
+    Bytes file = clutFile(0, 2, 4 + 6);
+    const Bytes later = headerChunks(300, 300, 200, 4, 8);
+    file.insert(file.end(), later.begin(), later.end());
+    const std::uint32_t size = std::uint32_t(file.size() - 8);
+    for (int i = 0; i < 4; ++i) file[4 + i] = std::uint8_t(size >> (24 - 8 * i));
+    CdiClutFile clut;
+    ReadEvents events;
+    ReadCdiClut(file, clut, events);
+    ASSERT_TRUE(clut.hasPixels);
+    EXPECT_EQ(clut.header.width, 2);
+    EXPECT_EQ(clut.header.lineSize, 4);
+    EXPECT_EQ(clut.header.height, 1);
+}
+
 }  // namespace
 }  // namespace pixmill::rudad

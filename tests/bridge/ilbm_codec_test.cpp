@@ -203,6 +203,18 @@ TEST(IlbmReader, MissingPiecesAndDamagedFilesGiveNoPicture) {
     }());
 }
 
+TEST(IlbmReader, AHeaderAfterTheBodyDoesNotDescribeIt) {
+    const Bytes file = iff("ILBM", {{"BMHD", bmhd(16, 1, 1, 0, 0)}, {"CMAP", Bytes(6, 1)}, {"BODY", {0xFF, 0x00}},
+                                    {"BMHD", bmhd(500, 400, 8, 0, 0)}});
+    IlbmPicture picture;
+    Captured events;
+    ReadIlbm(file, picture, events);
+    ASSERT_TRUE(picture.hasPixels);
+    EXPECT_EQ(picture.header.width, 16);
+    EXPECT_EQ(picture.header.height, 1);
+    EXPECT_EQ(picture.pixels.size(), 16u);
+}
+
 TEST(ByteRun1, NoOpControlAndRunsPastTheEnd) {
     const Bytes data = {0x80, 0x02, 1, 2, 3, 0xFE, 7};
     ByteSource in(data);
