@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GifPicture picture;
     ReadEvents events;
     // A small pixel limit keeps each run fast; the limit path itself is exercised too.
-    if (!ReadGif({data, size}, picture, events, std::size_t(1) << 20)) return 0;
+    if (!ReadGif({data, size}, picture, events, std::size_t(1) << 16)) return 0;
     if (picture.hasPixels && picture.hasPalette) {
         const auto file = WriteGif(picture.width, picture.height, picture.colours, picture.palette, picture.pixels.data());
         GifPicture again;

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace pixmill::rudad;
     PcxPicture picture;
     ReadEvents events;
-    if (!ReadPcx({data, size}, picture, events, std::size_t(1) << 20)) return 0;
+    if (!ReadPcx({data, size}, picture, events, std::size_t(1) << 16)) return 0;
     if (picture.hasPixels && picture.hasPalette) {
         const auto w = static_cast<std::uint16_t>(picture.header.width());
         const auto h = static_cast<std::uint16_t>(picture.header.height());
