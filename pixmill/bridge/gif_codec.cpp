@@ -312,8 +312,13 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
     constexpr int kClear = 256, kEnd = 257, kFirstFree = 258;
     out.push_back(8);
     CodePacker packer(out);
-    std::vector<std::uint32_t> keys(kHashSize);
-    std::vector<std::uint16_t> codes(kHashSize, 0);  // 0 marks an empty entry
+    // One entry per slot: the string's prefix code and character as the key, and its code
+    // (0 marks an empty slot). Kept together so that a probe touches one cache line.
+    struct Slot {
+        std::uint32_t key;
+        std::uint32_t code;
+    };
+    std::vector<Slot> table(kHashSize, Slot{0, 0});
     int codeSize = 9, limit = 512, nextFree = kFirstFree;
     packer.put(kClear, codeSize);
     if (count == 0) {
@@ -323,39 +328,39 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
     }
     int string = pixels[0];
     for (std::size_t i = 1; i < count; ++i) {
-        if ((i & 0xFFF) == 0) PumpMessages();
+        if ((i & 0xFFFF) == 0) PumpMessages();
         const int c = pixels[i];
         const std::uint32_t key = std::uint32_t(string) << 8 | std::uint32_t(c);
-        std::uint32_t h = static_cast<std::uint32_t>((c << 5) ^ string) % kHashSize;
+        std::uint32_t h = static_cast<std::uint32_t>((c << 5) ^ string);  // below 8192
+        if (h >= kHashSize) h -= kHashSize;
         std::uint32_t step = 1;
         bool found = false, room = true;
         for (int probes = 0;; ++probes) {
-            if (codes[h] == 0) break;
-            if (keys[h] == key) {
+            const Slot& slot = table[h];
+            if (slot.code == 0) break;
+            if (slot.key == key) {
                 found = true;
                 break;
             }
             // The step keeps growing; the index is kept inside the table whatever it is.
-            h = (h + step) % kHashSize;
+            h += step;
+            if (h >= kHashSize) h %= kHashSize;
             step += 2;
             if (probes >= kHashSize) {
-                // The probe sequence met only taken entries: the string is new but has no
+                // The probe sequence met only taken slots: the string is new but has no
                 // place. It still gets its code, so the decoder's table stays in step.
                 room = false;
                 break;
             }
         }
         if (found) {
-            string = codes[h];
+            string = static_cast<int>(table[h].code);
             continue;
         }
         packer.put(string, codeSize);
         const int k = nextFree;
         if (k <= 4095) {
-            if (room) {
-                codes[h] = static_cast<std::uint16_t>(k);
-                keys[h] = key;
-            }
+            if (room) table[h] = Slot{key, static_cast<std::uint32_t>(k)};
             ++nextFree;
         }
         if (k == limit) {
@@ -367,7 +372,7 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
                 codeSize = 9;
                 limit = 512;
                 nextFree = kFirstFree;
-                std::fill(codes.begin(), codes.end(), 0);
+                std::fill(table.begin(), table.end(), Slot{0, 0});
             }
         }
         string = c;
