@@ -73,6 +73,23 @@ bool ReadPcx(std::span<const std::uint8_t> file, PcxPicture& picture, ReadEvents
     const std::size_t usable = std::min(lineBytes, w);
     for (std::size_t y = 0; y < std::size_t(height); ++y) {
         std::uint8_t* row = picture.pixels.data() + y * w;
+        if (in.atEnd()) {
+            // Past the end every line decodes to bytes 0xFF, so the rows that are left are
+            // known without decoding them (a header's line length must not cost more work
+            // than the file holds).
+            std::uint8_t value = 0xFF;
+            std::size_t covered = usable;
+            if (bits == 1) {
+                value = static_cast<std::uint8_t>((1u << planes) - 1);
+                covered = std::min(w, lineBytes * 8);
+            } else if (bits < 8) {
+                value = static_cast<std::uint8_t>((1u << bits) - 1);
+                covered = std::min(w, lineBytes * (8 / bits));
+            }
+            for (std::size_t r = y; r < std::size_t(height); ++r)
+                std::memset(picture.pixels.data() + r * w, value, covered);
+            break;
+        }
         if (bits == 8) {
             DecodePcxLine(in, line.data(), lineBytes);
             std::memcpy(row, line.data(), usable);

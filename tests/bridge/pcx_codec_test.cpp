@@ -216,6 +216,20 @@ TEST(PcxReader, LinesWiderOrNarrowerThanThePictureStayInTheirRow) {
     EXPECT_EQ(picture.pixels, (Bytes{9, 0, 0, 4, 0, 0}));
 }
 
+TEST(PcxReader, ShortFileWithLongLinesEndsQuicklyWithRowsOfFF) {
+    // 65535 rows of 8 planes of 65535 bytes each would be 34 GB of decoding; past the end of
+    // the data every row is known.
+    PcxPicture picture;
+    ReadEvents events;
+    ASSERT_TRUE(ReadPcx(pcxFile(1, 8, 1, 65535, 65535, {0xC1, 0x00}, false), picture, events));
+    ASSERT_EQ(picture.pixels.size(), 65535u);
+    EXPECT_EQ(picture.pixels[0], 0xFE);  // plane 0 from the data, planes 1 to 7 past the end
+    EXPECT_EQ(picture.pixels[1], 0xFF);
+    EXPECT_EQ(picture.pixels[65534], 0xFF);
+    ASSERT_TRUE(ReadPcx(pcxFile(4, 1, 3, 2, 2, {0xC1, 0x5A}, false), picture, events));
+    EXPECT_EQ(picture.pixels, (Bytes{5, 10, 15, 15, 15, 15}));
+}
+
 TEST(PcxCodec, RandomPicturesRoundTrip) {
     std::mt19937 rng(3);
     const auto pal = palette();
