@@ -41,6 +41,7 @@ void ReadCdiClut(std::span<const std::uint8_t> file, CdiClutFile& clut, ReadEven
     std::int64_t remaining = length;
     bool haveHeader = false;
     CdiImageHeader pixelsHeader;  // the header the pixels were read with
+    PixelBudget budget(maxPictureBytes);
     while (remaining > 3 && !in.atEnd()) {
         std::uint8_t id[4];
         if (in.read(id, 4) < 4) break;
@@ -80,7 +81,7 @@ void ReadCdiClut(std::span<const std::uint8_t> file, CdiClutFile& clut, ReadEven
                 in.skip(bytes);
                 continue;
             }
-            auto pixels = AllocBytes(bytes, maxPictureBytes);
+            auto pixels = budget.alloc(bytes);
             if (!pixels) {
                 events.error(RudError::MemoryImage, static_cast<std::uint32_t>(bytes));
                 in.skip(bytes);

@@ -219,6 +219,7 @@ bool ReadGif(std::span<const std::uint8_t> file, GifPicture& picture, ReadEvents
     const unsigned screenColours = 2u << (screenPacked & 7);
     picture.colours = 0;
     ByteSource in(file, 13);
+    PixelBudget budget(maxPictureBytes);
     if (screenPacked & 0x80) readColourTable(in, picture, screenColours);
 
     for (;;) {
@@ -236,7 +237,7 @@ bool ReadGif(std::span<const std::uint8_t> file, GifPicture& picture, ReadEvents
         const std::uint8_t packed = descriptor[8];
         if (width == 0 || height == 0) break;  // nothing to show; refused
         const std::uint64_t bytes = std::uint64_t(width) * height;
-        auto pixels = AllocBytes(bytes, maxPictureBytes);
+        auto pixels = budget.alloc(bytes);
         if (!pixels) {
             events.error(RudError::MemoryImage, static_cast<std::uint32_t>(bytes));
             break;

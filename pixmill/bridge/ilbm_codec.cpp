@@ -103,6 +103,7 @@ void ReadIlbm(std::span<const std::uint8_t> file, IlbmPicture& picture, ReadEven
     if (!in.be32(length)) return;
     std::int64_t remaining = length;
     BitmapHeader bodyHeader;  // the header the pixels were decoded with
+    PixelBudget budget(maxPictureBytes);
     while (remaining > 3 && !in.atEnd()) {
         std::uint8_t id[4];
         if (in.read(id, 4) < 4) break;
@@ -149,7 +150,7 @@ void ReadIlbm(std::span<const std::uint8_t> file, IlbmPicture& picture, ReadEven
             // A body needs a header before it, a picture of at least one pixel and planes
             // that fit a byte per pixel.
             if (picture.hasHeader && bytes > 0 && (picture.chunky || b.planes <= 8)) {
-                auto pixels = AllocBytes(bytes, maxPictureBytes);
+                auto pixels = budget.alloc(bytes);
                 if (!pixels) {
                     events.error(RudError::MemoryWorkspace, static_cast<std::uint32_t>(bytes));
                 } else {

@@ -53,6 +53,24 @@ inline constexpr std::size_t kMaxPictureBytes = std::size_t(256) << 20;
 // is not there.
 std::optional<std::vector<std::uint8_t>> AllocBytes(std::uint64_t bytes, std::size_t limit = kMaxPictureBytes);
 
+// The pixel buffers of one file: each at most `limit` bytes, and all of them together at most
+// twice that, so that a file of many small image headers cannot make the reader clear
+// gigabytes one picture after the other.
+class PixelBudget {
+public:
+    explicit PixelBudget(std::size_t limit) : limit_(limit), left_(std::uint64_t(limit) * 2) {}
+    std::optional<std::vector<std::uint8_t>> alloc(std::uint64_t bytes) {
+        if (bytes > left_) return std::nullopt;
+        auto buffer = AllocBytes(bytes, limit_);
+        if (buffer) left_ -= bytes;
+        return buffer;
+    }
+
+private:
+    std::size_t limit_;
+    std::uint64_t left_;
+};
+
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };

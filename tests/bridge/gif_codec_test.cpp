@@ -263,6 +263,23 @@ TEST(GifReader, ZeroSizedImageAndOversizedImageGiveNoPixels) {
     EXPECT_EQ(events.errors[0].second, 16000000u);
 }
 
+TEST(GifReader, ManyLargeImagesInOneFileStopAtTheFilesPixelBudget) {
+    // Each image claims 600 x 1000 pixels with almost no data; the file may take twice the
+    // limit in all, so the fourth image is refused as a failed allocation.
+    Bytes file = gifWithData(600, 1000, 0, literalData({1}), 1);
+    file.pop_back();
+    const Bytes image(file.end() - 10 - literalData({1}).size(), file.end());
+    for (int i = 0; i < 20; ++i) file.insert(file.end(), image.begin(), image.end());
+    file.push_back(';');
+    GifPicture picture;
+    Captured events;
+    ASSERT_TRUE(ReadGif(file, picture, events, 1 << 20));
+    EXPECT_EQ(events.sizes.size(), 3u);
+    ASSERT_EQ(events.errors.size(), 1u);
+    EXPECT_EQ(events.errors[0].first, RudError::MemoryImage);
+    EXPECT_TRUE(picture.hasPixels);
+}
+
 TEST(GifReader, NoColourTableMeansNoPalette) {
     Bytes file = gifWithData(2, 1, 0, literalData({1, 1}));
     file[10] = 0x01;  // no global table; drop its 12 bytes
