@@ -142,7 +142,7 @@ TEST(GifInterop, OurFilesOpenInGiftopnmAndImageMagick) {
         WriteFileBytes(gif, {file.begin(), file.end()});
         ASSERT_EQ(peer("giftopnm '" + gif + "' > '" + dir.file("g.pnm") + "'"), 0);
         EXPECT_EQ(readPnm(dir.file("g.pnm")), pic.rgb());
-        ASSERT_EQ(peer("convert '" + gif + "' ppm:'" + dir.file("m.ppm") + "'"), 0);
+        ASSERT_EQ(peer("convert '" + gif + "' -depth 8 ppm:'" + dir.file("m.ppm") + "'"), 0);
         EXPECT_EQ(readPnm(dir.file("m.ppm")), pic.rgb());
     }
 }
@@ -222,12 +222,8 @@ TEST(PcxInterop, OurFilesOpenInPcxtoppmAndImageMagick) {
         WriteFileBytes(dir.file("ours.pcx"), {file.begin(), file.end()});
         ASSERT_EQ(peer("pcxtoppm '" + dir.file("ours.pcx") + "' > '" + dir.file("p.ppm") + "'"), 0);
         EXPECT_EQ(readPnm(dir.file("p.ppm")), pic.rgb());
-        // ImageMagick shows the planar layout (fewer than 5 colours) through its own reading of
-        // the header palette; the 8-bit layout must match exactly.
-        if (s.colours >= 5) {
-            ASSERT_EQ(peer("convert '" + dir.file("ours.pcx") + "' ppm:'" + dir.file("m.ppm") + "'"), 0);
-            EXPECT_EQ(readPnm(dir.file("m.ppm")), pic.rgb());
-        }
+        ASSERT_EQ(peer("convert '" + dir.file("ours.pcx") + "' -depth 8 ppm:'" + dir.file("m.ppm") + "'"), 0);
+        EXPECT_EQ(readPnm(dir.file("m.ppm")), pic.rgb());
     }
 }
 
