@@ -10,6 +10,7 @@
 #include "pixmill/bridge/cdi_files.h"
 #include "pixmill/bridge/gif_codec.h"
 #include "pixmill/bridge/ilbm_codec.h"
+#include "tests/support/cli_runner.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_capture.h"
 
@@ -238,6 +239,19 @@ TEST(RudAd, PicturesSurviveEveryPairOfTypes) {
     const auto pal = palette();
     for (std::size_t i = 0; i < pixels.size(); ++i)
         for (int c = 0; c < 3; ++c) ASSERT_EQ(rgb[84 + i * 3 + c], pal[pixels[i] * 3 + c]) << i;
+}
+
+TEST(RudAd, RunsFromTheCommandLineWithItsCountAsExitStatus) {
+    TempDir dir;
+    const Bytes pixels = pixelsOf(5, 4, 8);
+    writeGif(dir.file("p.gif"), 5, 4, 8, pixels);
+    const auto ok = testing::RunCli("rud_ad GIF PCX " + dir.file("p.gif"));
+    EXPECT_EQ(ok.status, 0) << ok.output;
+    EXPECT_EQ(ok.output, "loading GIF file: " + dir.file("p.gif") + "\nwidth (5) x height (4) x colors (8)\n" +
+                             "saving PCX file: " + dir.file("p") + "\nwidth (5) x height (4)\n\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("p.PCX")));
+    EXPECT_EQ(testing::RunCli("rud_ad pcx gif " + dir.file("missing")).status, 1);
+    EXPECT_EQ(testing::RunCli("rud_ad").status, 1);
 }
 
 }  // namespace
