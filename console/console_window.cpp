@@ -190,9 +190,14 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override {
-        // The window procedure decides; its default handling destroys the window.
-        if (hwnd && platform::IsWindow(hwnd)) platform::SendMessage(hwnd, platform::WM_CLOSE, 0, 0);
-        event->accept();
+        // The window procedure decides; its default handling destroys the window. A program
+        // that keeps the window (the shell in the middle of a batch) keeps it on the screen.
+        const platform::HWND window = hwnd;
+        if (window && platform::IsWindow(window)) platform::SendMessage(window, platform::WM_CLOSE, 0, 0);
+        if (window && platform::IsWindow(window))
+            event->ignore();
+        else
+            event->accept();
     }
 
 private:

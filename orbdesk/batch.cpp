@@ -87,7 +87,8 @@ BatchOutcome RunBatch(const BatchRequest& request) {
         const std::string output = OutputPathFor(request, name);
         SendToOwner(Format("\n%s -> %s\n", input, output));
         if (!convertOne(input, output, request.outputType)) outcome.failed.push_back(input);
-        if (dispatchWaitingMessages()) {
+        const bool quit = dispatchWaitingMessages();
+        if (quit || (request.stopRequested && request.stopRequested())) {
             outcome.quitRequested = true;
             break;
         }

@@ -16,11 +16,14 @@ struct BatchRequest {
     std::string outputPattern;    // a name for one input, or a mask such as "*.D"
     std::string rememberedExtension;
     int outputType = 4;
+    // Asked after every file: true ends the loop there, as a quit between files does (the
+    // shell defers a close of its window during a batch this way).
+    std::function<bool()> stopRequested;
 };
 
 struct BatchOutcome {
     std::vector<std::string> failed;  // full input paths, in order
-    bool quitRequested = false;       // a quit message arrived between two files
+    bool quitRequested = false;       // a quit message arrived between two files, or a stop
 };
 
 // The output path of one input under the shell's naming rules.

@@ -57,6 +57,14 @@ bool DestroyWindow(HWND hwnd) { return state().windows.erase(hwnd) > 0; }
 
 bool IsWindow(HWND hwnd) { return state().windows.contains(hwnd); }
 
+WindowProc SubclassWindow(HWND hwnd, WindowProc proc) {
+    const auto it = state().windows.find(hwnd);
+    if (it == state().windows.end()) return {};
+    WindowProc old = std::move(it->second);
+    it->second = std::move(proc);
+    return old;
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Messaging& m = state();
     const auto it = m.windows.find(hwnd);

@@ -36,6 +36,25 @@ TEST_F(Messaging, SendCallsTheProcedureAtOnce) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+TEST_F(Messaging, SubclassedWindowSeesMessagesFirstAndPassesTheRestOn) {
+    Recorder original;
+    const HWND w = RegisterWindow(original.proc());
+    std::vector<UINT> seenFirst;
+    WindowProc old;
+    old = SubclassWindow(w, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        seenFirst.push_back(m);
+        if (m == WM_DESTROY) return 0;  // consumed
+        return old(h, m, wp, lp);
+    });
+    ASSERT_TRUE(old);
+    EXPECT_EQ(SendMessage(w, WM_USER, 0, 0), WM_USER + 1);
+    EXPECT_EQ(SendMessage(w, WM_DESTROY, 0, 0), 0);
+    EXPECT_EQ(seenFirst, (std::vector<UINT>{WM_USER, WM_DESTROY}));
+    ASSERT_EQ(original.seen.size(), 1u);
+    EXPECT_EQ(original.seen[0].message, WM_USER);
+    EXPECT_FALSE(SubclassWindow(HWND(w + 100), [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; }));
+}
+
 TEST_F(Messaging, PostQueuesAndBroadcastReachesEveryWindow) {
     Recorder a, b;
     const HWND wa = RegisterWindow(a.proc());

@@ -32,6 +32,13 @@ void defaultMessageBox(QWidget* owner, const QString& caption, const QString& te
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { messageBoxHandler() = std::move(handler); }
 
+void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text) {
+    if (messageBoxHandler())
+        messageBoxHandler()(owner, caption, text);
+    else
+        defaultMessageBox(owner, caption, text);
+}
+
 void OptionDialog::finish(int result) {
     ended_ = true;
     endResult_ = result;
@@ -113,11 +120,7 @@ void DialogBase::setNumber(QLineEdit* edit, int value) { edit->setText(QString::
 void DialogBase::message(const char* text) {
     QWidget* owner = QApplication::focusWidget() ? QApplication::focusWidget()->window() : this;
     const QString caption = QStringLiteral("ERROR");
-    const QString body = QString::fromLatin1(text);
-    if (messageBoxHandler())
-        messageBoxHandler()(owner, caption, body);
-    else
-        defaultMessageBox(owner, caption, body);
+    ShowMessageBox(owner, caption, QString::fromLatin1(text));
 }
 
 void DialogBase::freeze(QAbstractButton* button, bool frozen) {

@@ -62,6 +62,8 @@ int DialogBoxParam(std::string_view templateName, QWidget* owner, int creationVa
 // recorder in its place. An empty function restores the default.
 using MessageBoxHandler = std::function<void(QWidget* owner, const QString& caption, const QString& text)>;
 void SetMessageBoxHandler(MessageBoxHandler handler);
+// A message box with an OK button through that handler (the programs' own messages use it too).
+void ShowMessageBox(QWidget* owner, const QString& caption, const QString& text);
 
 }  // namespace pixmill::dialogs
 

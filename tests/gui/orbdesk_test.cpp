@@ -1,0 +1,418 @@
+// The ORB Shell driven as a user drives it: the program runs in this process under the
+// offscreen platform, and a script of steps acts on whatever window is up (the files dialog,
+// an option dialog, the main window during and after a batch).
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/console_log.h"
+#include "orbdesk/files_dialog.h"
+#include "orbdesk/shell.h"
+#include "peekhdr/peekhdr.h"
+#include "pixmill/bridge/gif_codec.h"
+#include "pixmill/front/options.h"
+#include "platform/tempfiles.h"
+#include "tests/gui/gui_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace pixmill::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- pictures ------------------------------------------------------------------------------
+
+void WriteGifPicture(const std::string& path, int width, int height, int seed) {
+    std::array<std::uint8_t, 768> palette{};
+    for (int i = 0; i < 16; ++i) {
+        palette[3 * i] = std::uint8_t(i * 16);
+        palette[3 * i + 1] = std::uint8_t(255 - i * 12);
+        palette[3 * i + 2] = std::uint8_t((i * 40 + seed) & 0xFF);
+    }
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels[std::size_t(y) * width + x] = std::uint8_t((x / 4 + y / 3 + seed) % 16);
+    const std::vector<std::uint8_t> file =
+        rudad::WriteGif(std::uint16_t(width), std::uint16_t(height), 16, palette, pixels.data());
+    WriteFileBytes(path, std::vector<unsigned char>(file.begin(), file.end()));
+}
+
+// A 24-bit true-colour Targa.
+void WriteTargaPicture(const std::string& path, int width, int height) {
+    std::vector<unsigned char> b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    b.push_back(std::uint8_t(width));
+    b.push_back(std::uint8_t(width >> 8));
+    b.push_back(std::uint8_t(height));
+    b.push_back(std::uint8_t(height >> 8));
+    b.push_back(24);
+    b.push_back(0);  // rows from the bottom
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            b.push_back(std::uint8_t(x * 6));        // blue
+            b.push_back(std::uint8_t(y * 8));        // green
+            b.push_back(std::uint8_t(255 - x * 3));  // red
+        }
+    WriteFileBytes(path, b);
+}
+
+std::optional<std::uint16_t> FormatOf(const std::string& path) {
+    const std::optional<InputInfo> info = IdentifyFile(path.c_str());
+    if (!info) return std::nullopt;
+    return info->format;
+}
+
+// The IHDR fields of an IMAG file: width, height and the DYUV start values.
+struct Ihdr {
+    int width = -1, height = -1, y = -1;
+};
+Ihdr HeaderOf(const std::string& path) {
+    const std::vector<unsigned char> bytes = ReadFileBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t at = text.find("IHDR");
+    Ihdr h;
+    if (at == std::string::npos || at + 8 + 14 > bytes.size()) return h;
+    const unsigned char* d = bytes.data() + at + 8;
+    h.width = d[0] << 8 | d[1];
+    h.height = d[4] << 8 | d[5];
+    h.y = d[11];
+    return h;
+}
+
+// What is left in the private temporary directory: every working file must be gone.
+std::string Leftovers() {
+    std::string names;
+    for (const auto& entry : fs::directory_iterator(platform::PrivateTempDirectory()))
+        names += entry.path().filename().string() + " ";
+    return names;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---- driving the program ---------------------------------------------------------------------
+
+// Steps run in order, each as soon as its condition holds; the timer also fires inside the
+// program's nested loops (a modal dialog, the pump of a running tool), so a step may act in the
+// middle of a batch. A script that stops moving fails the test and closes the program.
+class Script {
+public:
+    using Condition = std::function<bool()>;
+    using Action = std::function<void()>;
+
+    Script() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        clock_.start();
+        timer_.start();
+    }
+    ~Script() { EXPECT_TRUE(steps_.empty()) << "steps left, next: " << steps_.front().name; }
+
+    void then(std::string name, Condition ready, Action act) {
+        steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+
+private:
+    struct Step {
+        std::string name;
+        Condition ready;
+        Action act;
+    };
+
+    void tick() {
+        if (giveUp_) {
+            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            if (const orbdesk::ShellState* s = orbdesk::CurrentShell())
+                platform::PostMessage(s->mainWindow, platform::WM_CLOSE, 0, 0);
+            return;
+        }
+        if (steps_.empty()) return;
+        if (steps_.front().ready()) {
+            // Acted on from a timer of its own: an action that opens a modal dialog blocks
+            // until it closes, and a timer never fires again while its own call is running.
+            Action act = std::move(steps_.front().act);
+            steps_.pop_front();
+            clock_.restart();
+            QTimer::singleShot(0, std::move(act));
+            return;
+        }
+        if (clock_.elapsed() > 60000) {
+            ADD_FAILURE() << "the program never reached: " << steps_.front().name;
+            steps_.clear();
+            giveUp_ = true;
+        }
+    }
+
+    std::deque<Step> steps_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool giveUp_ = false;
+};
+
+QWidget* Modal(const char* name) {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() && w->objectName() == QLatin1String(name) ? w : nullptr;
+}
+Script::Condition DialogUp(const char* name) {
+    return [name] { return Modal(name) != nullptr; };
+}
+Script::Condition ShellIdle() {
+    return [] {
+        const orbdesk::ShellState* s = orbdesk::CurrentShell();
+        return s && !s->busy && !QApplication::activeModalWidget();
+    };
+}
+
+QAction* MenuCommand(int id) {
+    QWidget* main = orbdesk::MainWidget();
+    return main ? main->findChild<QAction*>(QString::number(id)) : nullptr;
+}
+
+QStringList Entries(QWidget* dialog, int id) {
+    QStringList out;
+    auto* list = Control<QListWidget>(dialog, id);
+    for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
+    return out;
+}
+QStringList Selected(QWidget* dialog) {
+    QStringList out;
+    auto* list = Control<QListWidget>(dialog, 503);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->isSelected()) out << list->item(i)->text();
+    return out;
+}
+void SelectNames(QWidget* dialog, const QStringList& names) {
+    auto* list = Control<QListWidget>(dialog, 503);
+    list->clearSelection();
+    for (const QString& name : names) {
+        const auto found = list->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        found[0]->setSelected(true);
+    }
+}
+void PickFormat(QWidget* dialog, const QString& name) {
+    auto* box = Control<QComboBox>(dialog, 605);
+    const int index = box->findText(name);
+    ASSERT_GE(index, 0) << name.toStdString();
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+void Click(QWidget* dialog, int id) { Control<QPushButton>(dialog, id)->click(); }
+std::string Label(QWidget* dialog, int id) { return Control<QLabel>(dialog, id)->text().toStdString(); }
+
+// A directory of pictures to convert, the program's working directory and its log's place.
+class ShellTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        pics = dir.path() / "pics";
+        out = pics / "out";
+        fs::create_directories(out);
+        fs::create_directories(dir.path() / "bin");
+        WriteGifPicture((pics / "SUNSET.GIF").string(), 32, 24, 3);
+        WriteTargaPicture((pics / "HARBOUR.TGA").string(), 40, 30);
+        // A GIF that ends inside its header's colour table: identified, but not converted.
+        std::vector<unsigned char> broken = ReadFileBytes((pics / "SUNSET.GIF").string());
+        broken.resize(20);
+        WriteFileBytes((pics / "BROKEN.GIF").string(), broken);
+        savedDirectory = fs::current_path();
+        fs::current_path(dir.path());
+        console::SetModulePathForTesting((dir.path() / "bin" / "orbdesk").string());
+    }
+    void TearDown() override {
+        fs::current_path(savedDirectory);
+        console::SetModulePathForTesting("");
+        DialogTest::TearDown();
+    }
+    std::string logText() const { return ReadText((dir.path() / "bin" / "rarozizi.log").string()); }
+    std::string path(const fs::path& p) const { return p.string(); }
+
+    TempDir dir;
+    fs::path pics, out, savedDirectory;
+};
+
+TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
+    Script script;
+    script.then("files dialog at start-up", DialogUp("IN_OUT_FILES"), [&] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        EXPECT_EQ(d->windowTitle().toStdString(), "In - Out Files");
+        EXPECT_EQ(FieldText(d, 502), "*.*");
+        EXPECT_EQ(FieldText(d, 602), "*.D");
+        EXPECT_EQ(Label(d, 501), dir.path().string());
+        auto* formats = Control<QComboBox>(d, 605);
+        QStringList names;
+        for (int i = 0; i < formats->count(); ++i) names << formats->itemText(i);
+        EXPECT_EQ(names, (QStringList{"CLUT 4", "CLUT 7", "CLUT 8", "Cut RGB 888", "DYUV", "DYUV Overlay", "GIF",
+                                      "LBM", "PCX", "RGB 555", "RGB 888", "Run Length 3", "Run Length 7",
+                                      "Targa CLUT", "Targa RGB"}));
+        EXPECT_EQ(formats->currentText().toStdString(), "DYUV");
+
+        // A directory typed with the mask lists that directory; the field keeps only the mask.
+        SetField(d, 502, QString::fromStdString(path(pics) + "/*.*"));
+        EXPECT_EQ(FieldText(d, 502), "*.*");
+        EXPECT_EQ(Label(d, 501), path(pics));
+        EXPECT_EQ(Entries(d, 503), (QStringList{"BROKEN.GIF", "HARBOUR.TGA", "SUNSET.GIF", "[..]", "[out]"}));
+        SetField(d, 602, QStringLiteral("pics/out/*.D"));  // relative to the output directory
+        EXPECT_EQ(Label(d, 601), path(out));
+
+        // Directory entries never stay selected; Select All takes every file and nothing else.
+        Control<QListWidget>(d, 503)->findItems("[..]", Qt::MatchExactly)[0]->setSelected(true);
+        EXPECT_TRUE(Selected(d).isEmpty());
+        Click(d, 202);
+        EXPECT_EQ(Selected(d), (QStringList{"BROKEN.GIF", "HARBOUR.TGA", "SUNSET.GIF"}));
+        Click(d, 201);
+        EXPECT_TRUE(Selected(d).isEmpty());
+        Click(d, 202);
+
+        // The DYUV options: a global Y start value of 40.
+        Click(d, 701);  // returns when the option dialog below has been answered
+        EXPECT_EQ(Options().dyuvY, 40);
+        Click(d, 302);  // the batch runs before the click returns
+    });
+    script.then("DYUV options", DialogUp("DYUV_OPTS"), [] {
+        QWidget* o = Modal("DYUV_OPTS");
+        SetField(o, 15, QStringLiteral("40"));
+        Control<QPushButton>(o, 7)->click();
+    });
+    script.then("batch running", [] {
+        const orbdesk::ShellState* s = orbdesk::CurrentShell();
+        return s && s->busy && console::ConsoleTextState();
+    }, [] {
+        const orbdesk::ShellState* s = orbdesk::CurrentShell();
+        EXPECT_EQ(s->menuName, "grey_shellMenu");
+        EXPECT_FALSE(MenuCommand(403)->isEnabled());
+        EXPECT_EQ(MenuCommand(401)->text().toStdString(), "&About");
+        EXPECT_TRUE(MenuCommand(402)->isEnabled());
+    });
+    script.then("second file under way", [&] {
+        const orbdesk::ShellState* s = orbdesk::CurrentShell();
+        return s && s->busy && logText().find("HARBOUR.TGA ->") != std::string::npos;
+    }, [] { SaveScreenshot(orbdesk::MainWidget(), QStringLiteral("orbdesk_batch_running")); });
+    script.then("batch done", ShellIdle(), [&] {
+        EXPECT_EQ(orbdesk::CurrentShell()->menuName, "shellMenu");
+        EXPECT_TRUE(MenuCommand(403)->isEnabled());
+        SaveScreenshot(orbdesk::MainWidget(), QStringLiteral("orbdesk_batch_done"));
+        MenuCommand(402)->trigger();
+    });
+
+    EXPECT_EQ(orbdesk::RunShell(), 0);
+
+    for (const char* name : {"SUNSET.D", "HARBOUR.D"}) {
+        const std::string file = path(out / name);
+        EXPECT_EQ(FormatOf(file), std::optional<std::uint16_t>(1002)) << name;
+        EXPECT_EQ(HeaderOf(file).y, 40) << name;
+    }
+    EXPECT_EQ(HeaderOf(path(out / "HARBOUR.D")).width, 40);
+    EXPECT_FALSE(fs::exists(out / "BROKEN.D"));
+    EXPECT_EQ(Leftovers(), "");
+
+    const std::string log = logText();
+    const std::string broken = path(pics / "BROKEN.GIF");
+    for (const std::string& line :
+         {broken + " -> " + path(out / "BROKEN.D") + "\r\n", path(pics / "SUNSET.GIF") + " -> " + path(out / "SUNSET.D") + "\r\n",
+          std::string("Done!\r\n"), std::string("errors occured while processing these files\r\n"), broken + "\r\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\nin the log:\n" << log;
+    // CR LF line ends only, the report at the end.
+    for (std::size_t i = log.find('\n'); i != std::string::npos; i = log.find('\n', i + 1))
+        ASSERT_TRUE(i > 0 && log[i - 1] == '\r') << "bare line feed at " << i;
+    EXPECT_EQ(log.substr(log.rfind("Done!")), "Done!\r\nerrors occured while processing these files\r\n" + broken + "\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+// CLUT 4 with the remembered extension under "*.*", a same-format copy, and one input with
+// an explicit output name picked in the output list.
+TEST_F(ShellTest, RemembersTheExtensionCopiesSameFormatAndTakesAnExplicitName) {
+    Script script;
+    script.then("CLUT 4 batch", DialogUp("IN_OUT_FILES"), [&] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        SetField(d, 502, QStringLiteral("pics/*.*"));
+        SetField(d, 602, QStringLiteral("pics/out/*.D"));
+        PickFormat(d, QStringLiteral("CLUT 4"));
+        EXPECT_EQ(FieldText(d, 602), "*.CL4");
+        EXPECT_EQ(Options().clutSize, 16);
+        EXPECT_EQ(orbdesk::CurrentShell()->rememberedExtension, "CL4");
+        SetField(d, 602, QStringLiteral("*.*"));
+        EXPECT_EQ(orbdesk::CurrentShell()->rememberedExtension, "CL4");
+        SelectNames(d, {"SUNSET.GIF", "HARBOUR.TGA"});
+        Click(d, 701);
+        EXPECT_EQ(Options().clutMethod, 3);
+        Click(d, 302);
+    });
+    script.then("CLUT options", DialogUp("FCLUT_OPT"), [] {
+        QWidget* o = Modal("FCLUT_OPT");
+        EXPECT_EQ(FieldText(o, 24), "16");
+        Control<QAbstractButton>(o, 29)->click();  // the variance method
+        Control<QPushButton>(o, 7)->click();
+    });
+    script.then("after the CLUT 4 batch", ShellIdle(), [] { MenuCommand(403)->trigger(); });
+    script.then("GIF copy", DialogUp("IN_OUT_FILES"), [&] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        // The dialog reopens where it was left.
+        EXPECT_EQ(Label(d, 501), path(pics));
+        EXPECT_EQ(Label(d, 601), path(out));
+        EXPECT_EQ(FieldText(d, 602), "*.*");
+        EXPECT_EQ(Control<QComboBox>(d, 605)->currentText().toStdString(), "CLUT 4");
+        PickFormat(d, QStringLiteral("GIF"));
+        SelectNames(d, {"SUNSET.GIF"});
+        Click(d, 302);
+    });
+    script.then("after the copy", ShellIdle(), [&] {
+        EXPECT_EQ(ReadFileBytes(path(out / "SUNSET.GIF")), ReadFileBytes(path(pics / "SUNSET.GIF")));
+        MenuCommand(403)->trigger();
+    });
+    script.then("explicit name", DialogUp("IN_OUT_FILES"), [&] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        PickFormat(d, QStringLiteral("DYUV"));
+        SelectNames(d, {"HARBOUR.TGA"});
+        auto* list = Control<QListWidget>(d, 604);
+        const auto found = list->findItems("SUNSET.GIF", Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 0);  // the list shows the mask's files: *.D
+        SetField(d, 602, QStringLiteral("*.*"));
+        const auto any = list->findItems("SUNSET.GIF", Qt::MatchExactly);
+        ASSERT_EQ(any.size(), 1);
+        emit list->itemDoubleClicked(any[0]);
+    });
+    script.then("name in the field", [] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        return d && FieldText(d, 602) == "SUNSET.GIF";
+    }, [] { Click(Modal("IN_OUT_FILES"), 302); });
+    script.then("done", ShellIdle(), [] { MenuCommand(402)->trigger(); });
+
+    fs::permissions(pics / "SUNSET.GIF", fs::perms::owner_read | fs::perms::group_read);  // copies read-only inputs
+    const std::vector<unsigned char> gifBefore = ReadFileBytes(path(pics / "SUNSET.GIF"));
+    EXPECT_EQ(orbdesk::RunShell(), 0);
+
+    EXPECT_EQ(FormatOf(path(out / "SUNSET.CL4")), std::optional<std::uint16_t>(1006));
+    EXPECT_EQ(FormatOf(path(out / "HARBOUR.CL4")), std::optional<std::uint16_t>(1006));
+    // The copy went into the output directory and was then overwritten by HARBOUR's DYUV
+    // under the name picked in the output list.
+    EXPECT_EQ(FormatOf(path(out / "SUNSET.GIF")), std::optional<std::uint16_t>(1002));
+    EXPECT_EQ(HeaderOf(path(out / "SUNSET.GIF")).width, 40);
+    EXPECT_EQ(ReadFileBytes(path(pics / "SUNSET.GIF")), gifBefore);
+    const std::string log = logText();
+    EXPECT_NE(log.find(path(pics / "SUNSET.GIF") + " -> " + path(out / "SUNSET.GIF") + "\r\n"), std::string::npos);
+    EXPECT_NE(log.find(path(pics / "HARBOUR.TGA") + " -> " + path(out / "SUNSET.GIF") + "\r\n"), std::string::npos);
+    EXPECT_EQ(log.find("errors occured"), std::string::npos) << log;
+    EXPECT_EQ(Leftovers(), "");
+}
+
+}  // namespace
+}  // namespace pixmill::testing
