@@ -127,7 +127,12 @@ public:
     ~Script() { EXPECT_TRUE(steps_.empty()) << "steps left, next: " << steps_.front().name; }
 
     void then(std::string name, Condition ready, Action act) {
-        steps_.push_back({std::move(name), std::move(ready), std::move(act)});
+        steps_.push_back({std::move(name), std::move(ready), std::move(act), false});
+    }
+    // For an action that opens nothing modal and must happen at the very moment its condition
+    // is seen (in the middle of a file).
+    void thenAtOnce(std::string name, Condition ready, Action act) {
+        steps_.push_back({std::move(name), std::move(ready), std::move(act), true});
     }
 
 private:
@@ -135,6 +140,7 @@ private:
         std::string name;
         Condition ready;
         Action act;
+        bool atOnce;
     };
 
     void tick() {
@@ -148,10 +154,13 @@ private:
         if (steps_.front().ready()) {
             // Acted on from a timer of its own: an action that opens a modal dialog blocks
             // until it closes, and a timer never fires again while its own call is running.
-            Action act = std::move(steps_.front().act);
+            Step step = std::move(steps_.front());
             steps_.pop_front();
             clock_.restart();
-            QTimer::singleShot(0, std::move(act));
+            if (step.atOnce)
+                step.act();
+            else
+                QTimer::singleShot(0, std::move(step.act));
             return;
         }
         if (clock_.elapsed() > 60000) {
@@ -281,6 +290,7 @@ TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
         Click(d, 201);
         EXPECT_TRUE(Selected(d).isEmpty());
         Click(d, 202);
+        SaveScreenshot(d, QStringLiteral("orbdesk_files_dialog"));
 
         // The DYUV options: a global Y start value of 40.
         Click(d, 701);  // returns when the option dialog below has been answered
@@ -412,6 +422,187 @@ TEST_F(ShellTest, RemembersTheExtensionCopiesSameFormatAndTakesAnExplicitName) {
     EXPECT_NE(log.find(path(pics / "HARBOUR.TGA") + " -> " + path(out / "SUNSET.GIF") + "\r\n"), std::string::npos);
     EXPECT_EQ(log.find("errors occured"), std::string::npos) << log;
     EXPECT_EQ(Leftovers(), "");
+}
+
+// Closing the main window during a batch: the file under way is finished, the rest are not
+// started, and the program ends with no working file left behind.
+TEST_F(ShellTest, CloseDuringABatchEndsTheProgramAfterTheCurrentFile) {
+    for (int i = 1; i <= 5; ++i) WriteGifPicture(path(pics / ("PART" + std::to_string(i) + ".GIF")), 240, 180, i);
+    Script script;
+    script.then("files", DialogUp("IN_OUT_FILES"), [&] {
+        QWidget* d = Modal("IN_OUT_FILES");
+        SetField(d, 502, QStringLiteral("pics/PART*.GIF"));
+        SetField(d, 602, QStringLiteral("pics/out/*.D"));
+        Click(d, 202);
+        Click(d, 302);
+    });
+    bool stillShown = false;
+    script.thenAtOnce("first file under way", [&] {
+        return orbdesk::CurrentShell() && orbdesk::CurrentShell()->busy && logText().find(" -> ") != std::string::npos;
+    }, [&] {
+        orbdesk::MainWidget()->close();
+        stillShown = orbdesk::MainWidget() && orbdesk::MainWidget()->isVisible();
+    });
+
+    EXPECT_EQ(orbdesk::RunShell(), 0);
+    EXPECT_TRUE(stillShown);
+
+    const std::string log = logText();
+    int started = 0;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string name = "PART" + std::to_string(i);
+        const bool arrow = log.find(name + ".GIF -> ") != std::string::npos;
+        started += arrow;
+        // Every file begun was finished; none was begun after the close.
+        EXPECT_EQ(fs::exists(out / (name + ".D")), arrow) << name;
+        if (arrow) {
+            EXPECT_EQ(FormatOf(path(out / (name + ".D"))), std::optional<std::uint16_t>(1002)) << name;
+        }
+    }
+    EXPECT_GE(started, 1);
+    EXPECT_LT(started, 5);
+    EXPECT_NE(log.find("Done!\r\n"), std::string::npos);
+    EXPECT_EQ(Leftovers(), "");
+}
+
+TEST_F(DialogTest, ALibraryThatCannotBeLoadedEndsTheProgramWithAMessage) {
+    // Missing, and present but not the conversion library.
+    for (const char* name : {"libpixmill-missing.so", "libc.so.6"}) {
+        messages.clear();
+        orbdesk::ShellSettings settings;
+        settings.libraryName = name;
+        EXPECT_EQ(orbdesk::RunShell(settings), 0);
+        ASSERT_EQ(messages.size(), 1u) << name;
+        EXPECT_EQ(messages[0].caption, "");
+        EXPECT_EQ(messages[0].text, std::string("Error while loading ") + name);
+        EXPECT_EQ(console::ConsoleWindow(), 0);
+    }
+}
+
+// The dialog on its own, over a window that records what the dialog sends it.
+class FilesDialogTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        orbdesk::FillFormatTable(state);
+        state.inputDirectory = state.outputDirectory = path(pics) + "/";
+        state.mainWindow = platform::RegisterWindow([this](platform::HWND, platform::UINT m, platform::WPARAM w, platform::LPARAM) {
+            if (m == platform::WM_COMMAND) {
+                commands.push_back(w);
+                selectionAtBatch = state.selection;
+            }
+            return platform::LRESULT(0);
+        });
+    }
+    void TearDown() override {
+        platform::DestroyWindow(state.mainWindow);
+        ShellTest::TearDown();
+    }
+    orbdesk::ShellState state;
+    std::vector<int> commands;
+    std::vector<std::string> selectionAtBatch;
+};
+
+TEST_F(FilesDialogTest, OkNeedsAFileAndHandsTheSelectionToTheBatch) {
+    orbdesk::InOutFilesDialog d(state);
+    Click(&d, 302);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"No Input File Selected"}));
+    EXPECT_EQ(messages[0].caption, "");
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(d.result(), 0);
+
+    SelectNames(&d, {"SUNSET.GIF", "BROKEN.GIF"});
+    SetField(&d, 602, QStringLiteral("OUT.D"));
+    Click(&d, 302);
+    EXPECT_EQ(commands, (std::vector<int>{801}));
+    EXPECT_EQ(selectionAtBatch, (std::vector<std::string>{"BROKEN.GIF", "SUNSET.GIF"}));
+    EXPECT_EQ(state.outputPattern, "OUT.D");
+    EXPECT_EQ(state.outputType, 4);
+    EXPECT_EQ(d.result(), 1);
+    EXPECT_TRUE(state.selection.empty());
+
+    orbdesk::InOutFilesDialog again(state);
+    SelectNames(&again, {"SUNSET.GIF"});
+    Click(&again, 301);
+    EXPECT_EQ(again.result(), 1);
+    EXPECT_EQ(commands.size(), 1u);
+}
+
+TEST_F(FilesDialogTest, OptionsFollowTheFormat) {
+    orbdesk::InOutFilesDialog d(state);
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            opened = w->objectName().toStdString();
+            w->close();
+        }
+    });
+    PickFormat(&d, QStringLiteral("RGB 888"));
+    EXPECT_EQ(FieldText(&d, 602), "*.888");
+    Click(&d, 701);
+    EXPECT_EQ(opened, "SCALE_OPT");
+
+    // Picking a format resets its options, even the same format again.
+    PickFormat(&d, QStringLiteral("DYUV"));
+    Options().dyuvY = 99;
+    PickFormat(&d, QStringLiteral("DYUV"));
+    EXPECT_EQ(Options().dyuvY, 16);
+
+    auto* formats = Control<QComboBox>(&d, 605);
+    formats->setCurrentIndex(-1);  // no name: type 0
+    emit formats->activated(-1);
+    Click(&d, 701);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"No options for current output format"}));
+    EXPECT_EQ(orbdesk::OutputTypeFromName(state, "DYUV"), 4);
+    EXPECT_EQ(orbdesk::OutputTypeFromName(state, "RGB 888"), 1);
+    EXPECT_EQ(orbdesk::OutputTypeFromName(state, "CLUT 3"), 11);
+}
+
+TEST_F(FilesDialogTest, DirectoriesAreEnteredFromBothLists) {
+    WriteGifPicture(path(out / "OLD.D"), 8, 8, 0);
+    orbdesk::InOutFilesDialog d(state);
+    SetField(&d, 602, QStringLiteral("*.*"));
+    auto doubleClick = [&](int id, const char* entry) {
+        auto* list = Control<QListWidget>(&d, id);
+        const auto found = list->findItems(QString::fromLatin1(entry), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << entry;
+        emit list->itemDoubleClicked(found[0]);
+        QApplication::processEvents();
+    };
+    // Into a subdirectory: both sides follow, the fields show their masks again.
+    doubleClick(503, "[out]");
+    EXPECT_EQ(Label(&d, 501), path(out));
+    EXPECT_EQ(Label(&d, 601), path(out));
+    EXPECT_EQ(FieldText(&d, 502), "*.*");
+    EXPECT_EQ(FieldText(&d, 602), "*.*");
+    EXPECT_EQ(Entries(&d, 503), (QStringList{"OLD.D", "[..]"}));
+    // The output side alone goes back up; a file there becomes the output name.
+    doubleClick(604, "[..]");
+    EXPECT_EQ(Label(&d, 601), path(pics));
+    EXPECT_EQ(Label(&d, 501), path(out));
+    doubleClick(604, "SUNSET.GIF");
+    EXPECT_EQ(FieldText(&d, 602), "SUNSET.GIF");
+    EXPECT_EQ(Label(&d, 601), path(pics));
+    // A file of the input list goes into the input field and lists nothing anew.
+    doubleClick(503, "OLD.D");
+    EXPECT_EQ(FieldText(&d, 502), "OLD.D");
+    EXPECT_EQ(Entries(&d, 503), (QStringList{"OLD.D", "[..]"}));
+}
+
+TEST_F(DialogTest, AboutBox) {
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName().toStdString(), "ABOUT_BOX");
+        EXPECT_EQ(box->windowTitle().toStdString(), "About ORB Shell");
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+        SaveScreenshot(box, QStringLiteral("orbdesk_about"));
+        Control<QPushButton>(box, 302)->click();
+    });
+    EXPECT_EQ(orbdesk::RunAboutBox(nullptr), 1);
+    EXPECT_EQ(texts, (QStringList{"ORB Shell", "Version 2.0 Alpha", "Release 061692"}));
 }
 
 }  // namespace
