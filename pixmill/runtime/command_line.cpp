@@ -33,6 +33,8 @@ int AtoiValue(const char* text) {
     return static_cast<int>(value);
 }
 
+void AssignOptionText(std::string& member, const char* value) { member = value; }
+
 const char* OptionRest(const char* afterLetter) {
     return *afterLetter == '=' ? afterLetter + 1 : afterLetter;
 }

@@ -72,6 +72,10 @@ bool SameFile(const char* source, const char* destination);
 // their destination before reading their source, which would destroy the picture.
 void RefuseSameFile(const char* tool, const char* source, const char* destination);
 
+// Out of line, so that the compiler does not take the text assignment for a write outside a
+// settings struct that has no text member (its option table then holds no Text entry).
+void AssignOptionText(std::string& member, const char* value);
+
 // Reads one option group letter by letter ("-" alone does nothing). "?" and unknown letters
 // end the tool.
 template <class Settings>
@@ -92,7 +96,7 @@ void ReadOptionGroup(const PairTool<Settings>& tool, Settings& settings, const c
         switch (option->kind) {
         case OptionKind::Flag: settings.*(option->number) = option->flagValue; break;
         case OptionKind::Number: settings.*(option->number) = AtoiValue(OptionRest(p + 1)); return;
-        case OptionKind::Text: settings.*(option->text) = OptionRest(p + 1); return;
+        case OptionKind::Text: AssignOptionText(settings.*(option->text), OptionRest(p + 1)); return;
         }
     }
 }

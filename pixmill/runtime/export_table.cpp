@@ -53,7 +53,7 @@ void WINEXIT(int16_t flag) {
 
 #define PIXMILL_TOOL(ordinal, EXPORT, name, main, entries, result)                               \
     int16_t EXPORT(char* command) {                                                             \
-        return pixmill::RunToolExport(&pixmill::main, name, command, entries, pixmill::MainResult::result); \
+        return pixmill::RunToolExport(&pixmill::main, name, command, pixmill::entries, pixmill::MainResult::result); \
     }
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
