@@ -1,5 +1,6 @@
 #include "pixmill/tools/clut/clut_mapping.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pixmill/runtime/output.h"
@@ -80,10 +81,12 @@ void ExpandClutToRgb(const std::uint8_t* source, std::size_t sourceLineSize, int
     }
 }
 
-bool PackClut4(const std::uint8_t* source, int width, int height, std::uint8_t* destination) {
-    const std::size_t inSize = ClutLineSize(static_cast<std::size_t>(width));
+bool PackClut4(const std::uint8_t* source, std::size_t sourceLineSize, int width, int height,
+               std::uint8_t* destination) {
+    const std::size_t inSize = sourceLineSize;
     const std::size_t outSize = Clut4LineSize(static_cast<std::size_t>(width));
-    const std::size_t pairs = inSize / 2;  // never more than outSize
+    // A line of the width rounded up to 4 never gives more pairs than the CLUT4 line holds.
+    const std::size_t pairs = std::min(inSize / 2, outSize);
     bool illegal = false;
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = source + static_cast<std::size_t>(y) * inSize;

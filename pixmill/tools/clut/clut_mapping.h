@@ -37,6 +37,7 @@ void ExpandClutToRgb(const std::uint8_t* source, std::size_t sourceLineSize, int
 // CLUT4 lines of Clut4LineSize(width) bytes, left pixel in the high nibble, the rest of each
 // output line zero. Returns true when some source byte was above 15 (only its low four bits
 // are kept).
-bool PackClut4(const std::uint8_t* source, int width, int height, std::uint8_t* destination);
+bool PackClut4(const std::uint8_t* source, std::size_t sourceLineSize, int width, int height,
+               std::uint8_t* destination);
 
 }  // namespace pixmill

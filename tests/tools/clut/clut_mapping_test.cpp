@@ -112,7 +112,7 @@ TEST(PackClut4, TwoPixelsPerByteHighNibbleFirst) {
     for (const Case& c : cases) {
         const int height = int(c.source.size() / ClutLineSize(c.width));
         std::vector<std::uint8_t> out(Clut4LineSize(c.width) * height, 0xAA);
-        EXPECT_EQ(PackClut4(c.source.data(), c.width, height, out.data()), c.illegal) << c.width;
+        EXPECT_EQ(PackClut4(c.source.data(), ClutLineSize(c.width), c.width, height, out.data()), c.illegal) << c.width;
         EXPECT_EQ(out, c.packed) << c.width;
     }
     EXPECT_EQ(Clut4LineSize(7), 4u);
