@@ -1,6 +1,7 @@
 #include "pixmill/tools/clut/clut_design.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <tuple>
 
@@ -112,6 +113,7 @@ DesignResult DesignClut(const std::uint8_t* rgb, std::size_t lineSize, int width
         points.resize(w * h);
         boxes.resize(256);
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return result;
     }
     for (std::size_t y = 0; y < h; ++y) {

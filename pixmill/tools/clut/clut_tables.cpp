@@ -1,5 +1,6 @@
 #include "pixmill/tools/clut/clut_tables.h"
 
+#include <cerrno>
 #include <new>
 
 namespace pixmill {
@@ -61,12 +62,14 @@ InverseClutStatus BuildInverseClut(InverseClut& cube, const WorkingClut& reduced
         marks.assign(cells, 0);
         owner.assign(cells, 0);
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return InverseClutStatus::NoMemory;
     }
     std::vector<std::uint32_t> queue;
     try {
         queue.resize(cells);
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return InverseClutStatus::QueueNoMemory;
     }
 
