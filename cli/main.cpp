@@ -65,7 +65,7 @@ int makeStamp(const char* input, const char* output) {
                                          std::span<const std::uint8_t>(stamp, pixmill::kStampSize)) == 0)
                 status = 0;
             else
-                std::fprintf(stdout, "pixmill: cannot write %s\n", output);
+                std::fprintf(stderr, "pixmill: cannot write %s\n", output);
         }
     }
     SET_OWNER_HANDLE(0);

@@ -18,7 +18,11 @@ constexpr const char* kUsage[] = {
     "          Source images must use only the 16 first clut entries\n",
 };
 
-struct Settings {};
+// No options but -?. The frame's option code works on int members; an empty struct makes GCC
+// warn about it even though no option can reach it.
+struct Settings {
+    int unused = 0;
+};
 
 // This tool has always reported its source problems bare, without the common frame.
 bool Fail(const char* text) {

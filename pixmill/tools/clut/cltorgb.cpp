@@ -19,7 +19,11 @@ constexpr const char* kUsage[] = {
     "Function: Convert images from CLUT to RGB888 format\n",
 };
 
-struct Settings {};
+// No options but -?. The frame's option code works on int members; an empty struct makes GCC
+// warn about it even though no option can reach it.
+struct Settings {
+    int unused = 0;
+};
 
 bool Convert(Settings&, const char* source, const char* destination) {
     ToolFprintf(nullptr, "reading clut image...\n");

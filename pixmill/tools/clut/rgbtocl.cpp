@@ -105,7 +105,7 @@ bool PrepareClut(Settings& settings, PreparedClut& prepared) {
         const int entries = file ? ImageReadClut(*file, table) : -1;
         ImageClose(std::move(file));
         if (entries < 0) return ReportFailure(SourceError::OpenError);
-        prepared.size = entries;
+        prepared.size = entries < 256 ? entries : 256;
         for (int i = 0; i < 256; ++i) {
             if (settings.states[i] == EntryState::Eliminated) continue;
             if (table[i].present) {

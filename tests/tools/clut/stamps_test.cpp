@@ -65,7 +65,8 @@ TEST(StampExports, StampOfAFileAndFailuresKeepTheBuffer) {
         EXPECT_EQ(stamp[kStampSize - 1], 118);
     }
     const std::string empty = dir.file("empty.rgb");
-    WriteRgb(empty, 0, 0, {});
+    const std::uint8_t none[1] = {0};  // a non-null pointer: the C library wants one even for 0 bytes
+    ASSERT_EQ(ImageWriteRgb888(empty.c_str(), 0, 0, std::span<const std::uint8_t>(none, 0)), 0);
     EXPECT_EQ(STAMPIZE(empty.c_str()), nullptr);
 }
 
