@@ -60,27 +60,33 @@ void ScaleRgb888(std::span<const std::uint8_t> source, int sourceWidth, int sour
                  std::span<std::uint8_t> destination, int width, int height, void (*perLine)()) {
     const ScaleAxis columns(sourceWidth, width);
     const ScaleAxis lines(sourceHeight, height);
-    const std::uint64_t area = std::uint64_t(columns.span()) * lines.span();
-    const std::uint64_t half = area / 2;
+    // Totals stay below 255 x area + area / 2 < 2^32 (area at most 4096 x 4096), so they are
+    // summed in 32 bits and divided by the area through a 64-bit reciprocal, which is exact
+    // for every 32-bit numerator (area >= 4).
+    const std::uint32_t area = columns.span() * lines.span();
+    const std::uint32_t half = area / 2;
+    const std::uint64_t reciprocal = ~std::uint64_t(0) / area + 1;
     const std::size_t sourceLine = 3 * std::size_t(sourceWidth);
     const std::size_t destinationLine = 3 * std::size_t(width);
 
     // Source lines are visited in order, and the last line of one output line is usually the
     // first of the next: one cached line of sums saves computing it twice.
     std::vector<std::uint32_t> sums(destinationLine);
-    std::vector<std::uint64_t> totals(destinationLine);
+    std::vector<std::uint32_t> totals(destinationLine);
     std::int64_t cachedLine = -1;
     for (int r = 0; r < height; ++r) {
-        std::fill(totals.begin(), totals.end(), 0);
+        std::fill(totals.begin(), totals.end(), half);
         for (const ScaleAxis::Tap& tap : lines.taps(r)) {
             if (std::int64_t(tap.index) != cachedLine) {
                 HorizontalSums(source.data() + tap.index * sourceLine, columns, width, sums.data());
                 cachedLine = tap.index;
             }
-            for (std::size_t i = 0; i < destinationLine; ++i) totals[i] += std::uint64_t(tap.weight) * sums[i];
+            const std::uint32_t weight = tap.weight;
+            for (std::size_t i = 0; i < destinationLine; ++i) totals[i] += weight * sums[i];
         }
         std::uint8_t* out = destination.data() + std::size_t(r) * destinationLine;
-        for (std::size_t i = 0; i < destinationLine; ++i) out[i] = std::uint8_t((totals[i] + half) / area);
+        for (std::size_t i = 0; i < destinationLine; ++i)
+            out[i] = std::uint8_t((static_cast<unsigned __int128>(reciprocal) * totals[i]) >> 64);
         if (perLine) perLine();
     }
 }

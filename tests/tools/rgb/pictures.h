@@ -21,6 +21,7 @@ struct Picture {
     std::vector<std::uint8_t> pixels;
     std::array<std::uint16_t, 8> ipar{};  // written when not all zero
     bool withHeader = true;
+    std::vector<std::uint8_t> palette;  // R, G, B triples from index 0, written as PLTE when given
 
     friend bool operator==(const Picture&, const Picture&) = default;
 };
@@ -43,6 +44,12 @@ inline std::vector<std::uint8_t> FormBytes(const Picture& p) {
         body.id("IPAR").be32(22);
         for (auto v : p.ipar) body.be16(v);
         body.fill(6, 0);
+    }
+    if (!p.palette.empty()) {
+        FileBytes plte;
+        plte.be16(0).be16(std::uint32_t(p.palette.size() / 3)).raw(p.palette);
+        if (p.palette.size() & 1) plte.u8(0);
+        body.chunk("PLTE", plte.bytes);
     }
     body.chunk("IDAT", p.pixels);
     if (p.pixels.size() & 1) body.u8(0);
@@ -85,6 +92,7 @@ inline bool ReadPictures(const std::string& name, std::vector<Picture>& pictures
             p.type = int(header.imageType);
             p.bits = header.bitsPerPixel;
             p.ipar = header.ipar;
+            p.palette.assign(header.palette.begin(), header.palette.begin() + 3 * header.clutCount);
             p.pixels.resize(std::size_t(3) * p.width * p.height);
             if (header.lineSize != 3 * p.width ||
                 IffReadData(*input, p.pixels.data(), std::uint32_t(p.pixels.size())) != std::int64_t(p.pixels.size())) {

@@ -1,6 +1,8 @@
 // rgbcut: its argument rules, the fit of the rectangle, and cuts of every picture of a CAT.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/cli_runner.h"
 #include "tests/support/tool_capture.h"
 #include "tests/tools/rgb/pictures.h"
@@ -59,6 +61,17 @@ TEST_F(RgbcutTest, WholePictureAndOddSizes) {
     EXPECT_EQ(result(), std::vector<Picture>{p});
     ASSERT_EQ(cut("9 9 1 1"), 0);  // 3 data bytes, padded in the file
     EXPECT_EQ(result(), std::vector<Picture>{Cut(p, 9, 9, 1, 1)});
+}
+
+TEST_F(RgbcutTest, CarriesAPaletteWithAZeroPadByte) {
+    Picture p = testing::Rgb(4, 4);
+    p.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    testing::WritePictures(source, {p});
+    ASSERT_EQ(cut("1 1 2 2"), 0) << capture.text();
+    EXPECT_EQ(result(), std::vector<Picture>{Cut(p, 1, 1, 2, 2)});
+    const auto bytes = testing::ReadFileBytes(destination);
+    const std::vector<std::uint8_t> plte = {'P', 'L', 'T', 'E', 0, 0, 0, 14, 0, 0, 0, 3, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), plte.begin(), plte.end()), bytes.end());
 }
 
 TEST_F(RgbcutTest, RefusesRectanglesOutsideThePicture) {

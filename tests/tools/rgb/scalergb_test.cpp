@@ -74,6 +74,9 @@ TEST(ScaleRgb888, ExtremeSizesStayExact) {
         EXPECT_LE(axis.span(), 4096u);
         EXPECT_EQ(axis.span() % 2, 0u);
     }
+    // The largest area, 4096 x 4096 units: totals of white come close to 2^32.
+    const Bytes big(std::size_t(3) * 2048 * 2048, 255);
+    EXPECT_EQ(Scale(big, 2048, 2048, 1, 1), (Bytes{255, 255, 255}));
     Bytes line(3 * 2047);
     for (std::size_t i = 0; i < line.size(); ++i) line[i] = std::uint8_t(i * 13);
     EXPECT_EQ(Scale(line, 2047, 1, 3, 1), Reference(line, 2047, 1, 3, 1));
