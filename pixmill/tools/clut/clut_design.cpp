@@ -1,6 +1,7 @@
 #include "pixmill/tools/clut/clut_design.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <new>
 #include <tuple>
@@ -196,12 +197,12 @@ DesignResult DesignClut(const std::uint8_t* rgb, std::size_t lineSize, int width
 }
 
 void SortClut(WorkingClut& clut, int count) {
+    // A fixed table: sorting never needs memory it might not get.
     count = std::clamp(count, 0, 256);
-    std::vector<std::tuple<int, int, int, int>> keys;
-    keys.reserve(static_cast<std::size_t>(count));
+    std::array<std::tuple<int, int, int, int>, 256> keys;
     for (int i = 0; i < count; ++i)
-        keys.emplace_back(clut.red[i] + clut.green[i] + clut.blue[i], clut.red[i], clut.green[i], clut.blue[i]);
-    std::sort(keys.begin(), keys.end());
+        keys[i] = {clut.red[i] + clut.green[i] + clut.blue[i], clut.red[i], clut.green[i], clut.blue[i]};
+    std::sort(keys.begin(), keys.begin() + count);
     for (int i = 0; i < count; ++i) {
         clut.red[i] = static_cast<std::uint8_t>(std::get<1>(keys[i]));
         clut.green[i] = static_cast<std::uint8_t>(std::get<2>(keys[i]));
