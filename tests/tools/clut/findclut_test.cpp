@@ -162,6 +162,20 @@ TEST_F(FindclutTest, VarianceWithFastIsVarianceAlone) {
     EXPECT_NE(ReadFileBytes(dir.file("v.cl")), ReadFileBytes(dir.file("f.cl")));
 }
 
+TEST_F(FindclutTest, ResolutionIsAByteAndEmptyBoxesAreNeverKept) {
+    const std::string src = ManyColours();
+    ASSERT_EQ(run("-c=64", src, dir.file("default.cl")), 0);
+    ASSERT_EQ(run("-c=64 -r=264", src, dir.file("264.cl")), 0);
+    EXPECT_EQ(ReadFileBytes(dir.file("default.cl")), ReadFileBytes(dir.file("264.cl")));
+
+    // Fast splits of a one-colour picture leave empty halves; a negative threshold keeps none.
+    const std::string flat = Picture("flat.rgb", 4, 4, Flat(4, 4, 90, 80, 70));
+    ASSERT_EQ(run("-f -d=-1 -c=4", flat, dir.file("flat.cl")), 0) << capture.text();
+    const ClutImage out = ReadClutImage(dir.file("flat.cl"));
+    EXPECT_EQ(out.entries, 1);
+    EXPECT_EQ(out.clut[0], (ClutEntry{1, 90, 80, 70}));
+}
+
 TEST_F(FindclutTest, SourceFailures) {
     const std::string dst = dir.file("out.cl");
     EXPECT_EQ(run("", dir.file("missing.rgb"), dst), -1);
