@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -51,13 +52,17 @@ protected:
         if (std::string(exportName) == "CONVERT") {
             const std::string kind = text.substr(text.find(' ') + 1, text.find_last_of(' ') - text.find(' ') - 1);
             if (kind == "rgb888") result = last + "888";
-            else if (kind == "clut8") result = last + "cl8";
-            else result = last.substr(0, last.find('.', last.find_last_of('/'))) + "." + kind;
+            else if (kind == "clut8") result = last + "CL8";
+            else result = last.substr(0, last.find('.', last.find_last_of('/'))) + "." + upper(kind);
         }
         testing::WriteFileBytes(result, {'o', 'k'});
         return 0;
     }
 
+    static std::string upper(std::string text) {
+        for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
     std::vector<std::string> exportsCalled() const {
         std::vector<std::string> names;
         for (const Call& call : calls) names.push_back(call.exportName);
@@ -150,7 +155,7 @@ TEST_F(PipelineTest, RudadInputStepRenamesItsResultAndDropsTheCopy) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].command, "gif clut8 " + working);
     EXPECT_EQ(testing::ReadFileBytes(working), (std::vector<unsigned char>{'o', 'k'}));  // the result, not the copy
-    EXPECT_FALSE(fs::exists(working + "cl8"));
+    EXPECT_FALSE(fs::exists(working + "CL8"));
 }
 
 TEST_F(PipelineTest, UnsupportedInputsSayWhyAndWriteNothing) {
