@@ -60,6 +60,8 @@ InOutFilesDialog::InOutFilesDialog(FileChoice choice, QWidget* owner)
     directory_->setObjectName(idName(142));
     directory_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     directory_->setMinimumWidth(320);
+    // A long path is cut at the right rather than widening the dialog; the tooltip has it all.
+    directory_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     list_->setObjectName(idName(141));
     list_->setSelectionMode(QAbstractItemView::MultiSelection);
     list_->setMinimumSize(320, 260);
@@ -127,6 +129,7 @@ bool InOutFilesDialog::listSpec(const std::string& spec) {
     if (choice_.inputDirectory.empty() || choice_.inputDirectory.back() != '/') choice_.inputDirectory += '/';
     choice_.inputMask = listing->mask;
     directory_->setText(QString::fromStdString(listing->directory));
+    directory_->setToolTip(directory_->text());
     if (hadDirectory) {
         // The directory part is now the input directory: the field keeps the mask alone, so
         // what it shows is read against the directory the dialog shows.

@@ -108,19 +108,36 @@ void runAboutBox() {
     QDialog box(mainWidget());
     box.setObjectName("ABOUT_BOX");
     box.setWindowTitle(QStringLiteral("About ") + QString::fromStdString(state().programName));
+    box.setMinimumWidth(260);
     auto* layout = new QVBoxLayout(&box);
-    layout->setContentsMargins(28, 18, 28, 14);
+    layout->setContentsMargins(32, 20, 32, 16);
+    layout->setSpacing(4);
+    auto* icon = new QLabel(&box);
+    icon->setPixmap(programIcon().pixmap(32, 32));
+    icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(icon);
+    layout->addSpacing(6);
+    bool first = true;
     for (const char* text : {"Formdump", "Version 1.0.2", "Release 3-110392"}) {
         auto* label = new QLabel(QString::fromLatin1(text), &box);
         label->setAlignment(Qt::AlignCenter);
+        if (first) {
+            QFont font = label->font();
+            font.setBold(true);
+            font.setPointSizeF(font.pointSizeF() * 1.3);
+            label->setFont(font);
+            first = false;
+        }
         layout->addWidget(label);
     }
     auto* empty = new QLabel(&box);  // field 999 stays empty
     empty->setObjectName("999");
+    empty->setAlignment(Qt::AlignCenter);
     layout->addWidget(empty);
     auto* ok = new QPushButton("OK", &box);
     ok->setObjectName("130");
     ok->setDefault(true);
+    ok->setMinimumWidth(80);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
     box.exec();

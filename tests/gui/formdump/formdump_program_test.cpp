@@ -470,7 +470,8 @@ TEST_F(FormdumpProgram, AboutHelpAndExit) {
     std::vector<std::string> labels;
     WhenModal(scope.get(), [&](QDialog* dialog) {
         EXPECT_EQ(dialog->objectName(), "ABOUT_BOX");
-        for (QLabel* label : dialog->findChildren<QLabel*>()) labels.push_back(label->text().toStdString());
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->pixmap().isNull()) labels.push_back(label->text().toStdString());
         SaveScreenshot(dialog, "formdump_about");
         Click(dialog, 130);
     });
