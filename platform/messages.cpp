@@ -57,6 +57,15 @@ bool DestroyWindow(HWND hwnd) { return state().windows.erase(hwnd) > 0; }
 
 bool IsWindow(HWND hwnd) { return state().windows.contains(hwnd); }
 
+WindowProc SetWindowProc(HWND hwnd, WindowProc proc) {
+    Messaging& m = state();
+    const auto it = m.windows.find(hwnd);
+    if (it == m.windows.end()) return {};
+    WindowProc previous = std::move(it->second);
+    it->second = std::move(proc);
+    return previous;
+}
+
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Messaging& m = state();
     const auto it = m.windows.find(hwnd);
