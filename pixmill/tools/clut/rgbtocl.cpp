@@ -183,24 +183,16 @@ bool Convert(const Settings& settings, const PreparedClut& clut, const char* sou
 
 int RgbtoclMain(int argc, char** argv) {
     Settings settings;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            ReadGroup(settings, argv[i]);
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.size() % 2 != 0) UsageExit(kName, kUsage, "wrong syntax\n");
-    if (files.empty()) UsageExit(kName, kUsage, "no file specified\n");
+    const std::vector<const char*> files =
+        ReadArguments(kName, kUsage, argc, argv, [&](const char* group) { ReadGroup(settings, group); });
     if (settings.coefficient < 0 || settings.coefficient > kMaxDitherCoefficient)
         UsageExit(kName, kUsage, "dithering coefficient must range from 0 to 128\n");
 
     PreparedClut clut;
     if (!PrepareClut(settings, clut)) ToolPerror(kName);
-    for (std::size_t i = 0; i < files.size(); i += 2) {
-        RefuseSameFile(kName, files[i], files[i + 1]);
-        if (!Convert(settings, clut, files[i], files[i + 1])) ToolPerror(kName);
-    }
+    ConvertPairs(kName, files, [&](const char* source, const char* destination) {
+        return Convert(settings, clut, source, destination);
+    });
     return 0;
 }
 

@@ -177,15 +177,8 @@ bool Convert(const Settings& settings, const CutPlan& plan, const char* source, 
 
 int DyucutMain(int argc, char** argv) {
     Settings settings;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            ReadGroup(settings, argv[i]);
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.size() % 2 != 0) UsageExit(kTool, kUsage, "wrong syntax\n");
-    if (files.empty()) UsageExit(kTool, kUsage, "no file specified\n");
+    const std::vector<const char*> files =
+        ReadArguments(kTool, kUsage, argc, argv, [&](const char* group) { ReadGroup(settings, group); });
     if (!settings.haveBackground) UsageExit(kTool, kUsage, "wrong syntax\n");
     if (settings.x % 2 != 0) {
         ToolPrintf("Horizontal Offset Must be Even\n");
@@ -198,10 +191,9 @@ int DyucutMain(int argc, char** argv) {
     MeasureFirstSource(files[0], plan);
     ReadBackground(settings, plan);
 
-    for (std::size_t i = 0; i < files.size(); i += 2) {
-        RefuseSameFile(kTool, files[i], files[i + 1]);
-        if (!Convert(settings, plan, files[i], files[i + 1])) ToolPerror(kTool);
-    }
+    ConvertPairs(kTool, files, [&](const char* source, const char* destination) {
+        return Convert(settings, plan, source, destination);
+    });
     return 0;
 }
 
