@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -123,9 +124,8 @@ void ReadBackground(const Settings& settings, CutPlan& plan) {
 
 bool Convert(const Settings& settings, const CutPlan& plan, const char* source, const char* destination) {
     ToolPrintf("reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     const int width = ImageWidth(*image), height = ImageHeight(*image);
     ToolPrintf("Width = %d, Height = %d\n", width, height);
     if (width != plan.place.width || height != plan.place.height) {
@@ -134,12 +134,8 @@ bool Convert(const Settings& settings, const CutPlan& plan, const char* source, 
         errno = EINVAL;
         return false;
     }
-    const std::uint64_t rgbBytes = std::uint64_t(height) * 3 * std::uint64_t(width);
-    if (rgbBytes > 0xFFFFFFFFu - kToolAllocSpare) return ReportFailure(SourceError::NotEnoughMemory);
-    ToolBlock rgb = ToolAlloc(static_cast<std::uint32_t>(rgbBytes));
-    if (!rgb) return ReportFailure(SourceError::NotEnoughMemory);
-    if ((rgbBytes != 0 && ImageBankSize(*image) != rgbBytes) || ImageReadData(*image, rgb.bytes(), {}) < 0)
-        return ReportFailure(SourceError::ReadError);
+    ToolBlock rgb = ReadSourceData(*image);
+    if (!rgb) return false;
     ImageClose(std::move(image));
 
     // The cut fits on the background, so its width + 8 is at most 65535.
