@@ -2,6 +2,7 @@
 //
 //   pixmill TOOL ARG...   runs the tool with the ARGs joined by single spaces
 //   pixmill --list        the tools that exist, one per line
+//   pixmill convert ...   the shell's batch conversion; identify, stamp: see cli/subcommands.h
 //
 // Tool text goes to stdout exactly as the tool sends it. Exit status: 0 when the export returned
 // 0, 1 otherwise, 2 for an unknown tool or a command line that cannot be passed on.
@@ -10,11 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "cli/stdout_owner.h"
 #include "cli/subcommands.h"
-#include "platform/messages.h"
-#include "pixmill/pixmill.h"
 #include "pixmill/runtime/export_table.h"
-#include "pixmill/runtime/output.h"
 
 namespace {
 
@@ -28,6 +27,7 @@ struct Subcommand {
 constexpr Subcommand kSubcommands[] = {
     {"identify", pixmill::cli::Identify},
     {"convert", pixmill::cli::Convert},
+    {"stamp", pixmill::cli::Stamp},
 };
 
 void printHelp() {
@@ -35,25 +35,19 @@ void printHelp() {
         "Usage: pixmill TOOL [ARG...]\n"
         "       pixmill convert -t FORMAT [-o PATTERN] [--set NAME=VALUE]... [--log FILE] INPUT...\n"
         "       pixmill identify FILE...\n"
+        "       pixmill stamp INPUT OUTPUT\n"
         "       pixmill --list | --help | --version\n"
         "\n"
         "Runs one conversion tool of the library with its ARGs joined by single spaces as its\n"
         "command string; \"pixmill TOOL -?\" shows a tool's own usage text.\n"
+        "\"pixmill stamp\" writes the 96 x 70 stamp of an RGB888 image as a CLUT8 IMAG file with\n"
+        "the stamp palette.\n"
         "Exit status: 0 success, 1 the tool failed, 2 unknown tool or unusable command line.\n");
 }
 
 void listTools() {
     for (const pixmill::ExportEntry& entry : pixmill::ExportTable())
         if (entry.kind == pixmill::ExportKind::Tool) std::printf("%s\n", entry.toolName);
-}
-
-platform::LRESULT ownerWindow(platform::HWND, platform::UINT message, platform::WPARAM wParam,
-                              platform::LPARAM lParam) {
-    if (message == platform::WM_USER && wParam == pixmill::TOOL_TEXT && lParam) {
-        const char* text = reinterpret_cast<const char*>(lParam);
-        std::fwrite(text, 1, std::strlen(text), stdout);
-    }
-    return 0;
 }
 
 int runTool(const pixmill::ExportEntry& tool, int argc, char** argv) {
@@ -72,13 +66,8 @@ int runTool(const pixmill::ExportEntry& tool, int argc, char** argv) {
                      tool.vectorEntries - 1);
         return 2;
     }
-    const platform::HWND owner = platform::RegisterWindow(ownerWindow);
-    SET_OWNER_HANDLE(owner);
-    const int status = pixmill::CallTool(tool, command.data());
-    SET_OWNER_HANDLE(0);
-    platform::DestroyWindow(owner);
-    std::fflush(stdout);
-    return status == 0 ? 0 : 1;
+    pixmill::cli::StdoutOwner owner;
+    return pixmill::CallTool(tool, command.data()) == 0 ? 0 : 1;
 }
 
 }  // namespace

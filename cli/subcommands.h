@@ -4,7 +4,8 @@
 namespace pixmill::cli {
 
 // Each takes the arguments after its name and returns the exit status (0, 1, or 2 for usage).
-int Identify(int argc, char** argv);
-int Convert(int argc, char** argv);
+int Identify(int argc, char** argv);  // FILE...: format code, name and colour count of each
+int Convert(int argc, char** argv);   // the batch conversion (cli/convert.cpp)
+int Stamp(int argc, char** argv);     // INPUT OUTPUT: the stamp as a CLUT8 IMAG file
 
 }  // namespace pixmill::cli

@@ -23,11 +23,13 @@ std::string leafOf(const std::string& path) {
 }
 
 // The working file lives in the process's private directory: nothing else can create, replace
-// or read it there, so the name need not be hunted for.
+// or read it there, so the name need not be hunted for. It starts with "W", not "O": the
+// library's temporary names ("O", a digit, five digits) share the directory, and "O0" followed
+// by the task number would be one of them.
 std::string workingFileName() {
     const std::string& dir = platform::PrivateTempDirectory();
     if (dir.empty()) return {};
-    return dir + "/" + Format("O%06u.", platform::TaskNumber() % 1000000u);
+    return dir + "/" + Format("W%06u.", platform::TaskNumber() % 1000000u);
 }
 
 // A file already in the output format is copied as it stands (read-only: the input may be).

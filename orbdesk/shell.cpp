@@ -265,7 +265,7 @@ int RunShell(const ShellSettings& settings) {
         return 0;
     }
     g_shell = shell.get();
-    shell->consoleProc = platform::SubclassWindow(s.mainWindow, MAINWNDPROC);
+    shell->consoleProc = platform::SetWindowProc(s.mainWindow, MAINWNDPROC);
     window->setObjectName(QStringLiteral("ORB Shell"));
     window->setWindowIcon(shellIcon());
     buildMenu(*shell, window);

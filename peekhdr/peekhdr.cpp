@@ -111,8 +111,9 @@ std::optional<InputInfo> identifyIlbm(const Bytes& b) {
         if (next >= b.size()) break;
         chunk = std::size_t(next);
     }
-    if (!header) return std::nullopt;
-    if (colours == 0 && planes >= 1 && planes <= 8) colours = 1u << planes;
+    // Deeper pictures (24-bit ILBM) have no colour table the bridge could map.
+    if (!header || planes == 0 || planes > 8) return std::nullopt;
+    if (colours == 0) colours = 1u << planes;
     return info(InputFormat::Ilbm, colours);
 }
 

@@ -22,6 +22,14 @@ void WINEXIT(int16_t flag);
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
 
+/* Stamps: 96 x 70 previews, 70 rows of 96 indices into the stamp palette, top row first.
+ * LOADCLUT prepares the colour lookup of the stamp palette (0, or -1 when it cannot be built);
+ * it must be called before the first STAMPIZE. STAMPIZE makes the stamp of an RGB888 image
+ * file and returns the library's 6720-byte stamp buffer, overwritten by every call; null when
+ * the file cannot be used (the buffer then keeps its contents) or LOADCLUT was not called. */
+int16_t LOADCLUT(void);
+const uint8_t* STAMPIZE(const char* name);
+
 /* The exchange record of one output type's conversion options: 277 bytes, no padding, every word
  * little-endian signed 16-bit. Bytes 0..23 hold up to twelve words laid out by output type,
  * 24..271 a zero-terminated name (CLUT file or DYUV background; empty for a designed CLUT),
@@ -50,6 +58,8 @@ const char* CONVERT_OUT(const char* working, const char* output, int16_t outputT
                         int16_t clutFlag);
 /* One scaling step; the log, or null on failure (the output is then deleted). */
 const char* SCALE_RGB(const char* input, const char* output, int16_t width, int16_t height);
+/* The stamp of any input file (brought to RGB888 first), as STAMPIZE returns it. */
+const uint8_t* MAKE_STAMP(const char* input, const InputInfo* info);
 
 /* Resets the options of that output type to its defaults (types 1, 3 and 11 change nothing). */
 void SET_OPTION_STRUCTURE(int16_t outputType);

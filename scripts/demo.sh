@@ -13,13 +13,14 @@ echo "== sample pictures (ImageMagick's built-in logo, 384x280, in each PC forma
   cd "$out/samples"
   convert logo: -resize '384x280!' ppm:logo.ppm
   pnmquant 256 logo.ppm > logo256.ppm 2>/dev/null
-  convert logo256.ppm -colors 200 logo.gif
-  ppmtopcx -8bit logo256.ppm > logo.pcx 2>/dev/null
-  ppmtoilbm -compress logo256.ppm > logo.lbm 2>/dev/null
-  pamtotga -rgb logo.ppm > logo.tga 2>/dev/null
+  convert logo256.ppm -colors 200 gif-logo.gif
+  ppmtopcx -8bit logo256.ppm > pcx-logo.pcx 2>/dev/null
+  ppmtoilbm -maxplanes 8 -compress logo256.ppm > lbm-logo.lbm 2>/dev/null
+  pamtotga -rgb logo.ppm > tga-logo.tga 2>/dev/null
+  convert logo: -resize '768x560!' ppm:- | pamtotga -rgb > background.tga 2>/dev/null
   rm -f logo.ppm logo256.ppm
 )
-samples=("$out"/samples/logo.{gif,pcx,lbm,tga})
+samples=("$out"/samples/{gif-logo.gif,pcx-logo.pcx,lbm-logo.lbm,tga-logo.tga})
 "$pixmill" identify "${samples[@]}"
 
 failed=0
@@ -33,7 +34,7 @@ convert_to() {  # FORMAT DIR [pixmill convert options...]
     failed=1
     tail -n 20 "$dir/convert.log"
   fi
-  for f in "$dir"/logo.*; do
+  for f in "$dir"/*-logo.*; do
     [ -e "$f" ] || continue
     "$pixmill" identify "$f" || true
   done
@@ -43,7 +44,8 @@ convert_to "RGB 888" rgb888
 convert_to "Cut RGB 888" cut --set cutWidth=200 --set cutHeight=100
 convert_to "RGB 555" rgb555
 convert_to DYUV dyuv
-convert_to "DYUV Overlay" overlay --set "ovlBackground=$out/dyuv/logo.D" --set ovlX=16 --set ovlY=8
+"$pixmill" convert -t DYUV -o "$out/samples/background.D" "$out/samples/background.tga" >/dev/null
+convert_to "DYUV Overlay" overlay --set "ovlBackground=$out/samples/background.D" --set ovlX=16 --set ovlY=8
 convert_to "Targa RGB" targa-rgb
 convert_to "Targa CLUT" targa-clut
 convert_to "CLUT 8" clut8
@@ -57,7 +59,7 @@ convert_to LBM lbm
 
 echo
 echo "== formdump of the CD-i outputs"
-"$pixmill" formdump "$out"/dyuv/logo.D "$out"/clut7/logo.CL7 "$out"/rl7/logo.RL7 || failed=1
+"$pixmill" formdump "$out"/dyuv/tga-logo.D "$out"/clut7/gif-logo.CL7 "$out"/rl7/pcx-logo.RL7 || failed=1
 
 echo
 if ((failed)); then

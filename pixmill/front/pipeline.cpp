@@ -1,5 +1,6 @@
 #include "pixmill/front/pipeline.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -88,7 +89,8 @@ std::string replaceExtension(const std::string& path, const char* extension) {
 }
 
 // GIF, PCX and ILBM into the working file W through rud_ad, which works on a copy of the input
-// named W and writes its result beside it as W's stem with the kind's extension.
+// named W and writes its result beside it as W's stem with the kind's default extension (which
+// must be spelled as rud_ad spells it: file names here are case-sensitive).
 bool rudadInputStep(const char* input, const std::string& working, const char* word, const char* kind,
                     const char* suffix) {
     if (!CopyWholeFile(input, working.c_str())) return false;
@@ -100,8 +102,12 @@ bool rudadInputStep(const char* input, const std::string& working, const char* w
     return true;
 }
 
+// A CLUT file C to a PC format through rud_ad, which writes C's stem with the format's default
+// extension ("GIF", "PCX", "LBM": the word in capitals).
 bool rudadOutputStep(const std::string& clutFile, const char* output, const char* word) {
-    const std::string result = replaceExtension(clutFile, word);
+    std::string extension = word;
+    for (char& c : extension) c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string result = replaceExtension(clutFile, extension.c_str());
     const std::string format = std::string("clut8 ") + word + " %s";
     if (!toolStep("Convert", "CONVERT", result, format, clutFile)) return false;
     CopyWholeFile(result.c_str(), output);
@@ -261,7 +267,7 @@ ConvertInResult ConvertIn(const char* input, const char* working, const InputInf
         const char* word = gif ? "gif" : pcx ? "pcx" : "lbm";
         const char* name = gif ? "GIF" : pcx ? "PCX" : "LBM";
         sendTitle(Format(keep ? "%s to CLUT\n" : "%s to RGB 888\n", name).c_str());
-        r.written = keep ? rudadInputStep(input, w, word, "clut8", "cl8") : rudadInputStep(input, w, word, "rgb888", "888");
+        r.written = keep ? rudadInputStep(input, w, word, "clut8", "CL8") : rudadInputStep(input, w, word, "rgb888", "888");
         r.clutWorkingFile = keep && r.written;
         break;
     }
@@ -414,6 +420,17 @@ const char* CONVERT_OUT(const char* working, const char* output, int16_t outputT
 const char* SCALE_RGB(const char* input, const char* output, int16_t width, int16_t height) {
     if (!input || !output || !pixmill::ScaleRgb(input, output, width, height)) return nullptr;
     return pixmill::LastConversionLog().text();
+}
+
+const uint8_t* MAKE_STAMP(const char* input, const InputInfo* info) {
+    if (!input || !info) return nullptr;
+    // Every colour-mapped input is expanded: output type 1 has no colour limit.
+    const std::string working = pixmill::NextTemporaryName();
+    if (working.empty()) return nullptr;
+    pixmill::ConvertIn(input, working.c_str(), *info, 1);
+    const uint8_t* stamp = STAMPIZE(working.c_str());
+    std::remove(working.c_str());
+    return stamp;
 }
 
 }  // extern "C"

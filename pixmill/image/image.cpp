@@ -253,7 +253,10 @@ std::int32_t LineSizeFor(std::int64_t width, ImageClass imageClass) {
     }
 }
 
-std::uint32_t ImageBankSize(const ImageDesc& image) {
+namespace {
+
+// Bytes of one bank in full width: a picture over 4 GB keeps its true size here.
+std::uint64_t bankBytes(const ImageDesc& image) {
     switch (image.imageClass) {
     case ImageClass::Bits3:
     case ImageClass::Rl7: return image.dataSize;
@@ -267,10 +270,17 @@ std::uint32_t ImageBankSize(const ImageDesc& image) {
     case ImageClass::Dyuv: {
         if (image.lineSize < 0) return 0;
         const std::uint64_t bytes = std::uint64_t(image.height) * std::uint64_t(image.lineSize);
-        return bytes > 0xFFFFFFFFu ? 0 : std::uint32_t(bytes);
+        return bytes;
     }
     default: return 0;
     }
+}
+
+}  // namespace
+
+std::uint32_t ImageBankSize(const ImageDesc& image) {
+    const std::uint64_t bytes = bankBytes(image);
+    return bytes > 0xFFFFFFFFu ? 0 : std::uint32_t(bytes);
 }
 
 int ImageReadClut(const ImageDesc& image, ClutTable& clut) {
@@ -341,7 +351,8 @@ int ImageReadStarts(const ImageDesc& image, std::span<std::uint8_t> triples) {
 int ImageReadData(const ImageDesc& image, std::span<std::uint8_t> first, std::span<std::uint8_t> second) {
     errno = -1;
     if (image.banks < 1 || image.banks > 2) return -1;
-    const std::uint64_t bank = ImageBankSize(image);
+    // A picture over 4 GB cannot be in a file we read; its data check below refuses it.
+    const std::uint64_t bank = bankBytes(image);
     if (bank == 0) {
         if (image.imageClass == ImageClass::None) return -1;
         if (image.kind == ImageKind::Rt && image.imageClass == ImageClass::Rgb555) return -1;

@@ -20,9 +20,12 @@ constexpr ExportEntry kExports[] = {
     {ordinal, #EXPORT, ExportKind::Tool, name, &main, entries, MainResult::result},
 #include "pixmill/runtime/tool_exports.def"
 #undef PIXMILL_TOOL
+    {32, "STAMPIZE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {33, "LOADCLUT", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {41, "CONVERT_IN", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {42, "CONVERT_OUT", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {43, "SCALE_RGB", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {44, "MAKE_STAMP", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {45, "SET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {46, "GET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {47, "PUT_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},

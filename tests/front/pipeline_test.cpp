@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/tempfiles.h"
 #include "pixmill/front/options.h"
+#include "pixmill/image/writers.h"
 #include "pixmill/pixmill.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_capture.h"
@@ -51,13 +53,17 @@ protected:
         if (std::string(exportName) == "CONVERT") {
             const std::string kind = text.substr(text.find(' ') + 1, text.find_last_of(' ') - text.find(' ') - 1);
             if (kind == "rgb888") result = last + "888";
-            else if (kind == "clut8") result = last + "cl8";
-            else result = last.substr(0, last.find('.', last.find_last_of('/'))) + "." + kind;
+            else if (kind == "clut8") result = last + "CL8";
+            else result = last.substr(0, last.find('.', last.find_last_of('/'))) + "." + upper(kind);
         }
         testing::WriteFileBytes(result, {'o', 'k'});
         return 0;
     }
 
+    static std::string upper(std::string text) {
+        for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        return text;
+    }
     std::vector<std::string> exportsCalled() const {
         std::vector<std::string> names;
         for (const Call& call : calls) names.push_back(call.exportName);
@@ -150,7 +156,7 @@ TEST_F(PipelineTest, RudadInputStepRenamesItsResultAndDropsTheCopy) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].command, "gif clut8 " + working);
     EXPECT_EQ(testing::ReadFileBytes(working), (std::vector<unsigned char>{'o', 'k'}));  // the result, not the copy
-    EXPECT_FALSE(fs::exists(working + "cl8"));
+    EXPECT_FALSE(fs::exists(working + "CL8"));
 }
 
 TEST_F(PipelineTest, UnsupportedInputsSayWhyAndWriteNothing) {
@@ -320,6 +326,27 @@ TEST(ConversionLogBuffer, StaysZeroTerminatedWhenFull) {
     for (int i = 0; i < 40; ++i) log.append("Label", std::string(60, 'x'));
     EXPECT_EQ(log.size(), ConversionLog::kBytes - 1);
     EXPECT_EQ(std::string(log.text()).size(), log.size());
+}
+
+}  // namespace
+}  // namespace pixmill
+
+namespace pixmill {
+namespace {
+
+TEST(MakeStamp, StampsAnyInputThroughAWorkingFileItRemoves) {
+    testing::TempDir dir;
+    const std::string picture = dir.file("pic.888");
+    std::vector<std::uint8_t> rgb(192 * 140 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 7);
+    ASSERT_EQ(ImageWriteRgb888(picture.c_str(), 192, 140, rgb), 0);
+    ASSERT_EQ(LOADCLUT(), 0);
+    InputInfo info{};
+    info.format = 1001;
+    EXPECT_NE(MAKE_STAMP(picture.c_str(), &info), nullptr);
+    info.format = 1006;  // no route: nothing to stamp
+    EXPECT_EQ(MAKE_STAMP(picture.c_str(), &info), nullptr);
+    EXPECT_TRUE(fs::is_empty(platform::PrivateTempDirectory()));
 }
 
 }  // namespace

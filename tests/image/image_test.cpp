@@ -127,6 +127,8 @@ TEST(ImageReadData, ShortOrMissingDataIsAReadError) {
         {"no IDAT", FileBytes().catForm().ihdr(8, 8, 2, 4, 8)},
         {"RGB555 second bank short", FileBytes().catForm().ihdr(4, 4, 2, 2, 16).chunk("IDAT", Sequence(15))},
         {"RL7 data cut short", FileBytes().catForm().ihdr(8, 8, 2, 8, 8).id("IDAT").be32(100).fill(10, 1)},
+        // 65535 lines of 196608 bytes: over 4 GB, so no bank size fits 32 bits
+        {"header over 4 GB", FileBytes().catForm().ihdr(65535, 65535, 65535, 1, 24).chunk("IDAT", Sequence(16))},
     };
     for (Case& c : cases) {
         ImageHandle image = Open(c.file);

@@ -151,6 +151,7 @@ TEST(Peekhdr, RefusesWhatItCannotName) {
         targa(0, 3, 0, 8),            // grey Targa
         targa(1, 1, 16, 16),          // colour-mapped but not 8 bits deep
         Bytes{'G', 'I', 'F', '8', '7'},  // cut short
+        ilbm("ILBM", 24, -1),         // true-colour ILBM
     };
     for (const Bytes& bytes : cases) EXPECT_FALSE(IdentifyBytes(bytes.data(), bytes.size()));
 }
