@@ -90,5 +90,18 @@ TEST_F(BatchTest, ASameFormatFileOntoItselfIsLeftAlone) {
     EXPECT_EQ(testing::ReadFileBytes(dir.file("in/good.888")), before);
 }
 
+TEST_F(BatchTest, AStopAskedForDuringAFileEndsTheLoopAfterIt) {
+    BatchRequest r = request({"good.888", "junk.txt", "good.888"}, 4, "D");
+    int asked = 0;
+    r.stopRequested = [&asked] { return ++asked == 1; };
+    const BatchOutcome outcome = RunBatch(r);
+    EXPECT_TRUE(outcome.quitRequested);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(outcome.failed.empty());  // junk.txt was never begun
+    EXPECT_TRUE(fs::exists(dir.file("out/good.D")));
+    EXPECT_EQ(capture.text().find("junk.txt"), std::string::npos);
+    EXPECT_TRUE(capture.text().ends_with("\n\nDone!\n\n"));
+}
+
 }  // namespace
 }  // namespace pixmill
