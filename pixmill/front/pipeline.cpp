@@ -98,8 +98,9 @@ bool rudadInputStep(const char* input, const std::string& working, const char* w
     const bool ok = toolStep("Convert", "CONVERT", working, format, working);
     removeFile(working);
     if (!ok) return false;
-    std::rename((working + suffix).c_str(), working.c_str());
-    return true;
+    // rud_ad may end without an error yet write nothing (a picture it could not read): no
+    // result, no working file.
+    return std::rename((working + suffix).c_str(), working.c_str()) == 0;
 }
 
 // A CLUT file C to a PC format through rud_ad, which writes C's stem with the format's default

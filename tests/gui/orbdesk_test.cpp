@@ -343,6 +343,8 @@ TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
     // CR LF line ends only, the report at the end.
     for (std::size_t i = log.find('\n'); i != std::string::npos; i = log.find('\n', i + 1))
         ASSERT_TRUE(i > 0 && log[i - 1] == '\r') << "bare line feed at " << i;
+    // The broken GIF ends in the first step: nothing goes on to the DYUV coder.
+    EXPECT_EQ(log.find("Open error"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.rfind("Done!")), "Done!\r\nerrors occured while processing these files\r\n" + broken + "\r\n");
     EXPECT_TRUE(messages.empty());
 }
