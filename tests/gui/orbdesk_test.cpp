@@ -426,9 +426,12 @@ TEST_F(ShellTest, RemembersTheExtensionCopiesSameFormatAndTakesAnExplicitName) {
     EXPECT_EQ(Leftovers(), "");
 }
 
-// Closing the main window during a batch: the file under way is finished, the rest are not
-// started, and the program ends with no working file left behind.
-TEST_F(ShellTest, CloseDuringABatchEndsTheProgramAfterTheCurrentFile) {
+// Closing the main window (or Exit) during a batch: the file under way is finished, the rest
+// are not started, and the program ends with no working file left behind.
+class QuitDuringBatchTest : public ShellTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(QuitDuringBatchTest, EndsTheProgramAfterTheCurrentFile) {
+    const bool byMenu = GetParam();
     for (int i = 1; i <= 5; ++i) WriteGifPicture(path(pics / ("PART" + std::to_string(i) + ".GIF")), 240, 180, i);
     Script script;
     script.then("files", DialogUp("IN_OUT_FILES"), [&] {
@@ -442,7 +445,10 @@ TEST_F(ShellTest, CloseDuringABatchEndsTheProgramAfterTheCurrentFile) {
     script.thenAtOnce("first file under way", [&] {
         return orbdesk::CurrentShell() && orbdesk::CurrentShell()->busy && logText().find(" -> ") != std::string::npos;
     }, [&] {
-        orbdesk::MainWidget()->close();
+        if (byMenu)
+            MenuCommand(402)->trigger();
+        else
+            orbdesk::MainWidget()->close();
         stillShown = orbdesk::MainWidget() && orbdesk::MainWidget()->isVisible();
     });
 
@@ -466,6 +472,8 @@ TEST_F(ShellTest, CloseDuringABatchEndsTheProgramAfterTheCurrentFile) {
     EXPECT_NE(log.find("Done!\r\n"), std::string::npos);
     EXPECT_EQ(Leftovers(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(CloseBoxAndExit, QuitDuringBatchTest, ::testing::Bool());
 
 TEST_F(DialogTest, ALibraryThatCannotBeLoadedEndsTheProgramWithAMessage) {
     // Missing, and present but not the conversion library.
