@@ -135,6 +135,20 @@ public:
         steps_.push_back({std::move(name), std::move(ready), std::move(act), true});
     }
 
+    // Looks at the next step whenever the main window is sent a text as well, so a step can
+    // catch the batch at a given line however fast the tools run.
+    void watchConsoleText() {
+        const orbdesk::ShellState* shell = orbdesk::CurrentShell();
+        ASSERT_NE(shell, nullptr);
+        auto previous = std::make_shared<platform::WindowProc>();
+        *previous = platform::SetWindowProc(
+            shell->mainWindow, [this, previous](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+                const platform::LRESULT result = (*previous)(h, m, w, l);
+                if (m == platform::WM_USER) tick();
+                return result;
+            });
+    }
+
 private:
     struct Step {
         std::string name;
@@ -227,6 +241,8 @@ void PickFormat(QWidget* dialog, const QString& name) {
 void Click(QWidget* dialog, int id) { Control<QPushButton>(dialog, id)->click(); }
 std::string Label(QWidget* dialog, int id) { return Control<QLabel>(dialog, id)->text().toStdString(); }
 
+constexpr int kHarbourWidth = 360;
+
 // A directory of pictures to convert, the program's working directory and its log's place.
 class ShellTest : public DialogTest {
 protected:
@@ -236,8 +252,9 @@ protected:
         out = pics / "out";
         fs::create_directories(out);
         fs::create_directories(dir.path() / "bin");
-        WriteGifPicture((pics / "SUNSET.GIF").string(), 32, 24, 3);
-        WriteTargaPicture((pics / "HARBOUR.TGA").string(), 40, 30);
+        // Full-screen pictures: a batch lasts long enough to be watched while it runs.
+        WriteGifPicture((pics / "SUNSET.GIF").string(), 384, 280, 3);
+        WriteTargaPicture((pics / "HARBOUR.TGA").string(), kHarbourWidth, 280);
         // A GIF that ends inside its header's colour table: identified, but not converted.
         std::vector<unsigned char> broken = ReadFileBytes((pics / "SUNSET.GIF").string());
         broken.resize(20);
@@ -261,6 +278,7 @@ protected:
 TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
     Script script;
     script.then("files dialog at start-up", DialogUp("IN_OUT_FILES"), [&] {
+        script.watchConsoleText();
         QWidget* d = Modal("IN_OUT_FILES");
         EXPECT_EQ(d->windowTitle().toStdString(), "In - Out Files");
         EXPECT_EQ(FieldText(d, 502), "*.*");
@@ -302,20 +320,17 @@ TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
         SetField(o, 15, QStringLiteral("40"));
         Control<QPushButton>(o, 7)->click();
     });
-    script.then("batch running", [] {
+    // Watched from inside the batch, at the moment the second file is seen under way.
+    script.thenAtOnce("second file under way", [&] {
         const orbdesk::ShellState* s = orbdesk::CurrentShell();
-        return s && s->busy && console::ConsoleTextState();
+        return s && s->busy && logText().find("HARBOUR.TGA ->") != std::string::npos;
     }, [] {
-        const orbdesk::ShellState* s = orbdesk::CurrentShell();
-        EXPECT_EQ(s->menuName, "grey_shellMenu");
+        EXPECT_EQ(orbdesk::CurrentShell()->menuName, "grey_shellMenu");
         EXPECT_FALSE(MenuCommand(403)->isEnabled());
         EXPECT_EQ(MenuCommand(401)->text().toStdString(), "&About");
         EXPECT_TRUE(MenuCommand(402)->isEnabled());
+        SaveScreenshot(orbdesk::MainWidget(), QStringLiteral("orbdesk_batch_running"));
     });
-    script.then("second file under way", [&] {
-        const orbdesk::ShellState* s = orbdesk::CurrentShell();
-        return s && s->busy && logText().find("HARBOUR.TGA ->") != std::string::npos;
-    }, [] { SaveScreenshot(orbdesk::MainWidget(), QStringLiteral("orbdesk_batch_running")); });
     script.then("batch done", ShellIdle(), [&] {
         EXPECT_EQ(orbdesk::CurrentShell()->menuName, "shellMenu");
         EXPECT_TRUE(MenuCommand(403)->isEnabled());
@@ -330,7 +345,7 @@ TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
         EXPECT_EQ(FormatOf(file), std::optional<std::uint16_t>(1002)) << name;
         EXPECT_EQ(HeaderOf(file).y, 40) << name;
     }
-    EXPECT_EQ(HeaderOf(path(out / "HARBOUR.D")).width, 40);
+    EXPECT_EQ(HeaderOf(path(out / "HARBOUR.D")).width, kHarbourWidth);
     EXPECT_FALSE(fs::exists(out / "BROKEN.D"));
     EXPECT_EQ(Leftovers(), "");
 
@@ -417,7 +432,7 @@ TEST_F(ShellTest, RemembersTheExtensionCopiesSameFormatAndTakesAnExplicitName) {
     // The copy went into the output directory and was then overwritten by HARBOUR's DYUV
     // under the name picked in the output list.
     EXPECT_EQ(FormatOf(path(out / "SUNSET.GIF")), std::optional<std::uint16_t>(1002));
-    EXPECT_EQ(HeaderOf(path(out / "SUNSET.GIF")).width, 40);
+    EXPECT_EQ(HeaderOf(path(out / "SUNSET.GIF")).width, kHarbourWidth);
     EXPECT_EQ(ReadFileBytes(path(pics / "SUNSET.GIF")), gifBefore);
     const std::string log = logText();
     EXPECT_NE(log.find(path(pics / "SUNSET.GIF") + " -> " + path(out / "SUNSET.GIF") + "\r\n"), std::string::npos);
@@ -435,6 +450,7 @@ TEST_P(QuitDuringBatchTest, EndsTheProgramAfterTheCurrentFile) {
     for (int i = 1; i <= 5; ++i) WriteGifPicture(path(pics / ("PART" + std::to_string(i) + ".GIF")), 240, 180, i);
     Script script;
     script.then("files", DialogUp("IN_OUT_FILES"), [&] {
+        script.watchConsoleText();
         QWidget* d = Modal("IN_OUT_FILES");
         SetField(d, 502, QStringLiteral("pics/PART*.GIF"));
         SetField(d, 602, QStringLiteral("pics/out/*.D"));
