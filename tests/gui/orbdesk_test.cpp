@@ -323,7 +323,10 @@ TEST_F(ShellTest, ConvertsPickedFilesWithTheirOptionsAndListsTheFailures) {
     // Watched from inside the batch, at the moment the second file is seen under way.
     script.thenAtOnce("second file under way", [&] {
         const orbdesk::ShellState* s = orbdesk::CurrentShell();
-        return s && s->busy && logText().find("HARBOUR.TGA ->") != std::string::npos;
+        if (!s || !s->busy) return false;
+        const std::string log = logText();
+        const std::size_t arrow = log.find("HARBOUR.TGA ->");
+        return arrow != std::string::npos && log.find("converting", arrow) != std::string::npos;
     }, [] {
         EXPECT_EQ(orbdesk::CurrentShell()->menuName, "grey_shellMenu");
         EXPECT_FALSE(MenuCommand(403)->isEnabled());
