@@ -11,6 +11,7 @@ constexpr OutputTypeInfo kOutputTypes[kOutputTypeCount] = {
     {5, "DYUV Overlay", "PDY"},  {6, "Targa RGB", "TGA"},   {7, "Targa CLUT", "TGA"}, {8, "CLUT 8", "CL8"},
     {9, "CLUT 7", "CL7"},        {10, "CLUT 4", "CL4"},     {11, "CLUT 3", "CL3"},    {12, "Run Length 7", "RL7"},
     {13, "Run Length 3", "RL3"}, {14, "GIF", "GIF"},        {15, "PCX", "PCX"},       {16, "LBM", "LBM"},
+    {17, "PNG", "PNG"},
 };
 
 std::string squeezeLower(std::string_view text) {
@@ -39,6 +40,8 @@ const char* InputFormatName(std::uint16_t code) {
     case InputFormat::TargaColourMapped: return "Targa colour-mapped file";
     case InputFormat::TargaTrueColour: return "Targa true-colour file";
     case InputFormat::PaletteFile: return "IFF palette (PLTE) file";
+    case InputFormat::Png: return "PNG file";
+    case InputFormat::Jpeg: return "JPEG file";
     }
     return "unknown";
 }
@@ -81,6 +84,8 @@ std::optional<int> OutputTypeOfInput(std::uint16_t inputFormat) {
     case InputFormat::TargaColourMapped: return 7;
     case InputFormat::TargaTrueColour: return 6;
     case InputFormat::PaletteFile: return std::nullopt;
+    case InputFormat::Png: return 17;
+    case InputFormat::Jpeg: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -285,6 +285,14 @@ ConvertInResult ConvertIn(const char* input, const char* working, const InputInf
         sendTitle("Targa to RGB 888\n");
         r.written = toolStep("TGAtoRGB", "TGATORGB", w, "%s %s", input, w);
         break;
+    case InputFormat::Png:
+        sendTitle("PNG to RGB 888\n");
+        r.written = toolStep("PNGtoRGB", "PNGTORGB", w, "%s %s", input, w);
+        break;
+    case InputFormat::Jpeg:
+        sendTitle("JPEG to RGB 888\n");
+        r.written = toolStep("JPGtoRGB", "JPGTORGB", w, "%s %s", input, w);
+        break;
     case InputFormat::Clut4Image: return unsupported("CLUT4 input not currently supported\n");
     case InputFormat::Clut3Image: return unsupported("CLUT3 input not currently supported\n");
     case InputFormat::Rl3Image: return unsupported("RL3 input not currently supported\n");
@@ -367,6 +375,10 @@ bool convertOutRoute(const std::string& in, const std::string& out, int type, bo
         return viaTemporary([&](const std::string& t) { return clutDesign(in, t, true); },
                             [&](const std::string& t) { return rudadOutputStep(t, out.c_str(), word); });
     }
+    case 17:
+        // The working file as it is: an RGB888 picture, or a CLUT one as a palette PNG.
+        sendTitle(clut ? "CLUT to PNG\n" : "RGB888 to PNG\n");
+        return toolStep("RGBtoPNG", "RGBTOPNG", out, "%s %s", in, out);
     default: sendTitle("output not supported"); return false;
     }
 }
