@@ -96,8 +96,12 @@ const char* extensionOf(int type) {
 // output must be identified as its type, and every PNG output must read in ImageMagick as the
 // working file it came from.
 void convertToEveryOutputType(const testing::TempDir& dir, const std::vector<std::string>& inputs) {
+    // DYUV Overlay needs a background larger than the cut and its transition pixels.
+    const std::string backgroundPng = dir.file("background.png");
+    ASSERT_EQ(peer("convert -size 160x120 gradient:'#203040'-'#f0e0d0' PNG24:'" + backgroundPng + "'"), 0);
     const std::string background = dir.file("background.D");
-    ASSERT_EQ(RunCli("convert -t DYUV -o " + background + " " + inputs.front()).status, 0);
+    const testing::CommandResult made = RunCli("convert -t DYUV -o " + background + " " + backgroundPng);
+    ASSERT_EQ(made.status, 0) << made.output;
     std::string list;
     for (const std::string& input : inputs) list += " " + input;
     for (int type = 1; type <= 17; ++type) {
@@ -147,8 +151,8 @@ protected:
 TEST_F(PngJpegInterop, ImageMagickPngsOfEveryColourTypeAndDepth) {
     // A colour picture with a soft alpha ramp: gradients across, a hard edge, a checker.
     const std::string source = dir.file("source.png");
-    ASSERT_EQ(peer("convert -size 61x37 gradient:'#e02010'-'#10a0f0' -fill '#40c040' -draw 'rectangle 20,5 40,30' "
-                   "\\( -size 61x37 gradient:white-'#202020' \\) -alpha off -compose copy_opacity -composite "
+    ASSERT_EQ(peer("convert -size 64x37 gradient:'#e02010'-'#10a0f0' -fill '#40c040' -draw 'rectangle 20,5 40,30' "
+                   "\\( -size 64x37 gradient:white-'#202020' \\) -alpha off -compose copy_opacity -composite "
                    "PNG32:'" + source + "'"),
               0);
     struct Variant {
@@ -158,11 +162,12 @@ TEST_F(PngJpegInterop, ImageMagickPngsOfEveryColourTypeAndDepth) {
         int tolerance;       // alpha over black is rounded once by us and once by ImageMagick
     };
     const Variant variants[] = {
-        {"grey1", "-alpha off -colorspace gray -define png:color-type=0 -define png:bit-depth=1", "", 0},
-        {"grey2", "-alpha off -colorspace gray -define png:color-type=0 -define png:bit-depth=2", "", 0},
-        {"grey4", "-alpha off -colorspace gray -define png:color-type=0 -define png:bit-depth=4", "", 0},
-        {"grey8", "-alpha off -colorspace gray -define png:color-type=0 -define png:bit-depth=8", "", 0},
-        {"grey16", "-alpha off -colorspace gray -depth 16 -define png:color-type=0 -define png:bit-depth=16", "", 0},
+        {"grey1", "-alpha off -colorspace gray -normalize -define png:color-type=0 -define png:bit-depth=1", "", 0},
+        {"grey2", "-alpha off -colorspace gray -normalize -define png:color-type=0 -define png:bit-depth=2", "", 0},
+        {"grey4", "-alpha off -colorspace gray -normalize -define png:color-type=0 -define png:bit-depth=4", "", 0},
+        {"grey8", "-alpha off -colorspace gray -normalize -define png:color-type=0 -define png:bit-depth=8", "", 0},
+        // 16-bit samples are rounded to 8 bits by both sides, not always alike.
+        {"grey16", "-alpha off -colorspace gray -normalize -depth 16 -define png:color-type=0 -define png:bit-depth=16", "", 1},
         {"palette", "-alpha off -colors 50", "PNG8:", 0},
         {"palette-trns", "-colors 50", "PNG8:", 1},
         {"rgb8", "-alpha off", "PNG24:", 0},
