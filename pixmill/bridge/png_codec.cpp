@@ -124,8 +124,9 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
         return result;
     }
     png_set_read_fn(s.png, &source, onRead);
-    // The picture limit below decides; libpng's own width limit would only give a vaguer text.
-    png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);
+    // No picture file of the kit can state a larger size, and libpng sizes its row buffers by
+    // the width before the pixel limit below can be checked.
+    png_set_user_limits(s.png, 0xFFFF, 0xFFFF);
 
     PngLayout layout{};
     if (!guardedLayout(s.png, s.info, &layout)) {

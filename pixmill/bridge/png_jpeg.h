@@ -45,6 +45,8 @@ struct DecodeResult {
 bool IsPngSignature(std::span<const std::uint8_t> file);
 bool IsJpegSignature(std::span<const std::uint8_t> file);
 
+// Every PNG colour type, bit depth and interlace. Pictures wider or higher than 65535 pixels
+// (more than a picture file of the kit can state) are refused.
 DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& picture,
                        std::size_t maxBytes = kMaxDecodedBytes);
 // Baseline, progressive, grey and CMYK JPEG. A file that ends early fails (the library would
