@@ -18,6 +18,7 @@ struct PngReadSource {
     std::size_t size;
     std::size_t position;
     char message[200];
+    char warning[200];  // the last warning: libpng often gives the detail there ("Invalid IHDR data")
 };
 
 void keepMessage(char (&message)[200], const char* text) {
@@ -29,7 +30,17 @@ void onReadError(png_structp png, png_const_charp text) {
     png_longjmp(png, 1);
 }
 
+void onReadWarning(png_structp png, png_const_charp text) {
+    keepMessage(static_cast<PngReadSource*>(png_get_error_ptr(png))->warning, text);
+}
+
 void onWarning(png_structp, png_const_charp) {}
+
+std::string complaintOf(const PngReadSource& source) {
+    std::string text = source.message;
+    if (source.warning[0]) text += std::string(" (") + source.warning + ")";
+    return text;
+}
 
 void onRead(png_structp png, png_bytep out, std::size_t count) {
     PngReadSource* source = static_cast<PngReadSource*>(png_get_io_ptr(png));
@@ -114,9 +125,9 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
         result.message = "not a PNG file";
         return result;
     }
-    PngReadSource source{file.data(), file.size(), 0, {}};
+    PngReadSource source{file.data(), file.size(), 0, {}, {}};
     ReadStructs s;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onReadError, onWarning);
+    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onReadError, onReadWarning);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         result.message = "out of memory";
@@ -130,7 +141,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
 
     PngLayout layout{};
     if (!guardedLayout(s.png, s.info, &layout)) {
-        result.message = source.message;
+        result.message = complaintOf(source);
         return result;
     }
     picture.bitDepth = layout.bitDepth;
@@ -158,7 +169,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
     std::vector<png_bytep> rows(layout.height);
     for (png_uint_32 y = 0; y < layout.height; ++y) rows[y] = target + std::size_t(y) * layout.rowBytes;
     if (!guardedRows(s.png, rows.data())) {
-        result.message = source.message;
+        result.message = complaintOf(source);
         return result;
     }
     if (layout.channels == 4) compositeOverBlack(rgba.data(), std::size_t(layout.width) * layout.height, rgb.data());

@@ -91,9 +91,16 @@ TEST(PngDecoder, MalformedFilesFailWithAMessage) {
 TEST(PngDecoder, RefusesAPictureOverTheLimitBeforeDecoding) {
     const Bytes file = MakePng({2, 8, false, false, 100, 100}).file;
     DecodedPicture picture;
-    const DecodeResult result = DecodePng(file, picture, 100 * 100 * 3 - 1);
+    DecodeResult result = DecodePng(file, picture, 100 * 100 * 3 - 1);
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.tooLarge);
+
+    // Wider than a picture file can state: refused from its header, within any memory limit.
+    result = DecodePng(MakePng({3, 1, false, false, 70000, 1}).file, picture);
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.tooLarge);
+    EXPECT_NE(result.message.find("width"), std::string::npos) << result.message;
+    EXPECT_TRUE(DecodePng(MakePng({3, 1, false, false, 65535, 1}).file, picture).ok);
 }
 
 TEST(PngEncoder, RgbAndPaletteRoundTrip) {

@@ -203,6 +203,7 @@ TEST_F(PngJpegInterop, ImageMagickJpegsBaselineProgressiveAndGrey) {
         {"progressive", "-quality 90 -interlace JPEG"},
         {"grey", "-colorspace gray -quality 90"},
         {"grey-progressive", "-colorspace gray -quality 80 -interlace JPEG"},
+        {"cmyk", "-colorspace CMYK -quality 90"},  // Adobe's inverted CMYK
     };
     std::vector<std::string> inputs;
     for (const auto& [name, options] : variants) {
