@@ -181,6 +181,8 @@ unsigned colourLimit(int outputType) {
     switch (outputType) {
     case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: return unsigned(std::uint16_t(o.clutSize));
     case 12: return unsigned(std::uint16_t(o.rl7Size));
+    // A PNG holds any palette: colour-mapped inputs stay colour-mapped (a palette PNG).
+    case 17: return 256;
     default: return 0;
     }
 }

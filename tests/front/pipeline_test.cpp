@@ -129,6 +129,8 @@ TEST_F(PipelineTest, ConvertInRoutesEveryInputFormat) {
         {InputFormat::TargaColourMapped, 200, 6, "Targa CLUT to RGB 888\n", {"VISTTOCL", "CLTORGB"}, false},
         {InputFormat::TargaTrueColour, 0, 4, "Targa to RGB 888\n", {"TGATORGB"}, false},
         {InputFormat::Png, 16, 8, "PNG to RGB 888\n", {"PNGTORGB"}, false},  // always expanded
+        {InputFormat::Gif, 256, 17, "GIF to CLUT\n", {"CONVERT"}, true},      // a palette PNG follows
+        {InputFormat::Clut7Image, 128, 17, "", {}, true},
         {InputFormat::Jpeg, 0, 4, "JPEG to RGB 888\n", {"JPGTORGB"}, false},
     };
     for (const Case& c : cases) {

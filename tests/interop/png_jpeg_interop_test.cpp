@@ -213,7 +213,14 @@ TEST_F(PngJpegInterop, ImageMagickJpegsBaselineProgressiveAndGrey) {
         EXPECT_LE(compareWithPeer("jpgtorgb", path), 3) << name;
         inputs.push_back(path);
     }
+    // A GIF among them: its PNG output is a palette PNG, which ImageMagick must read alike.
+    const std::string gif = dir.file("palette.gif");
+    ASSERT_EQ(peer("convert '" + source + "' -colors 64 '" + gif + "'"), 0);
+    inputs.push_back(gif);
     convertToEveryOutputType(dir, inputs);
+    const Bytes png = ReadFileBytes((dir.path() / "out17" / "palette.PNG").string());
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 3);  // colour type: palette
 }
 
 const std::string kCorpus = PIXMILL_CORPUS;
