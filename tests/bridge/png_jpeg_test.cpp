@@ -9,6 +9,7 @@
 #include "pixmill/bridge/png_jpeg.h"
 #include "pixmill/image/image.h"
 #include "pixmill/image/writers.h"
+#include "tests/support/cli_runner.h"
 #include "tests/support/png_jpeg_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_capture.h"
@@ -252,6 +253,12 @@ TEST_F(PictureTools, MalformedAndForeignFilesAreReportedAndFail) {
         EXPECT_EQ(capture.text(), c.text) << c.tool;
         EXPECT_FALSE(std::filesystem::exists(destination)) << c.tool;
     }
+    // Through the command line: status 1.
+    const std::string cut = write("cut.png", Bytes(png.begin(), png.begin() + 60));
+    const testing::CommandResult run = testing::RunCli("pngtorgb " + cut + " " + dir.file("cut.888"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("png error: the file ends inside the picture\n"), std::string::npos) << run.output;
+
     capture.clear();
     EXPECT_EQ(capture.run("pngtorgb", dir.file("missing.png") + " " + dir.file("out.888")), -1);
     EXPECT_EQ(capture.text().rfind("reading png image...\nSomething went wrong\n==> Open error\n", 0), 0u);
