@@ -1,8 +1,10 @@
 // PNG through libpng: the decoder with its transforms to 8-bit RGB, and the writers.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -19,7 +21,19 @@ struct PngReadSource {
     std::size_t position;
     char message[200];
     char warning[200];  // the last warning: libpng often gives the detail there ("Invalid IHDR data")
+    std::size_t largestBlock;  // no single allocation of libpng may be larger
 };
+
+// libpng takes an ancillary chunk's memory before it reads the chunk, and a chunk that is too
+// long is only a warning to it: a 300-byte file could make it ask for gigabytes. No block it
+// needs is longer than the file or an inflated profile (8 MB), plus its rows (512 KB at most
+// for 65535 pixels of 16-bit RGBA); a refused block ends the reading as any error does.
+png_voidp onMalloc(png_structp png, png_alloc_size_t size) {
+    const PngReadSource* source = static_cast<const PngReadSource*>(png_get_mem_ptr(png));
+    return size <= source->largestBlock ? std::malloc(size) : nullptr;
+}
+
+void onFree(png_structp, png_voidp block) { std::free(block); }
 
 void keepMessage(char (&message)[200], const char* text) {
     std::snprintf(message, sizeof message, "%s", text ? text : "unknown error");
@@ -125,9 +139,11 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
         result.message = "not a PNG file";
         return result;
     }
-    PngReadSource source{file.data(), file.size(), 0, {}, {}};
+    PngReadSource source{file.data(), file.size(), 0, {}, {}, 0};
+    source.largestBlock = std::max<std::size_t>(file.size(), std::size_t(8) << 20) + (std::size_t(1) << 20);
     ReadStructs s;
-    s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, onReadError, onReadWarning);
+    s.png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &source, onReadError, onReadWarning, &source, onMalloc,
+                                     onFree);
     if (s.png) s.info = png_create_info_struct(s.png);
     if (!s.png || !s.info) {
         result.message = "out of memory";
@@ -138,6 +154,7 @@ DecodeResult DecodePng(std::span<const std::uint8_t> file, DecodedPicture& pictu
     // No picture file of the kit can state a larger size, and libpng sizes its row buffers by
     // the width before the pixel limit below can be checked.
     png_set_user_limits(s.png, 0xFFFF, 0xFFFF);
+    png_set_chunk_malloc_max(s.png, std::max<std::size_t>(file.size(), std::size_t(8) << 20));
 
     PngLayout layout{};
     if (!guardedLayout(s.png, s.info, &layout)) {

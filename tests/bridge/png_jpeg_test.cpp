@@ -69,6 +69,9 @@ TEST(PngDecoder, MalformedFilesFailWithAMessage) {
     badHeader[29] ^= 0;
     Bytes zeroWidth = good;
     zeroWidth[16] = zeroWidth[17] = zeroWidth[18] = zeroWidth[19] = 0;
+    // A text chunk that claims 1.9 GB after the header: refused, not allocated.
+    Bytes longText(good.begin(), good.begin() + 33);
+    longText.insert(longText.end(), {0x76, 0x00, 0x00, 0x25, 't', 'E', 'X', 't', 'a', 0, 'b'});
     const std::pair<const char*, Bytes> cases[] = {
         {"empty", {}},
         {"signature only", Bytes(good.begin(), good.begin() + 8)},
@@ -78,6 +81,7 @@ TEST(PngDecoder, MalformedFilesFailWithAMessage) {
         {"header CRC", badCrc},
         {"bit depth 7", badHeader},
         {"width 0", zeroWidth},
+        {"long text chunk", longText},
     };
     for (const auto& [what, bytes] : cases) {
         DecodedPicture picture;
