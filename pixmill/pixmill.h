@@ -58,6 +58,8 @@ const char* CONVERT_OUT(const char* working, const char* output, int16_t outputT
                         int16_t clutFlag);
 /* One scaling step; the log, or null on failure (the output is then deleted). */
 const char* SCALE_RGB(const char* input, const char* output, int16_t width, int16_t height);
+/* The stamp of any input file (brought to RGB888 first), as STAMPIZE returns it. */
+const uint8_t* MAKE_STAMP(const char* input, const InputInfo* info);
 
 /* Resets the options of that output type to its defaults (types 1, 3 and 11 change nothing). */
 void SET_OPTION_STRUCTURE(int16_t outputType);

@@ -16,10 +16,11 @@ struct Messaging {
     std::int64_t nextHookNs = 0;
 };
 
-Messaging& state() {
-    static Messaging messaging;
-    return messaging;
-}
+// At namespace scope, not a function-local static: the pump reads it per pixel line (and some
+// readers per byte), and a guarded local costs more than the whole empty-queue check.
+Messaging g_messaging;
+
+Messaging& state() { return g_messaging; }
 
 // The coarse clock is read from the vDSO in a few nanoseconds; its resolution (a few ms) is
 // ample for throttling the host hook.
@@ -29,8 +30,7 @@ std::int64_t coarseNowNs() {
     return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-void runHostHookWhenDue(bool force) {
-    Messaging& m = state();
+void runHostHookWhenDue(Messaging& m, bool force) {
     if (!m.hook) return;
     const std::int64_t now = coarseNowNs();
     if (!force && now < m.nextHookNs) return;
@@ -56,6 +56,15 @@ HWND RegisterWindow(WindowProc proc) {
 bool DestroyWindow(HWND hwnd) { return state().windows.erase(hwnd) > 0; }
 
 bool IsWindow(HWND hwnd) { return state().windows.contains(hwnd); }
+
+WindowProc SetWindowProc(HWND hwnd, WindowProc proc) {
+    Messaging& m = state();
+    const auto it = m.windows.find(hwnd);
+    if (it == m.windows.end()) return {};
+    WindowProc previous = std::move(it->second);
+    it->second = std::move(proc);
+    return previous;
+}
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Messaging& m = state();
@@ -83,7 +92,7 @@ void PostQuitMessage(int exitCode) {
 
 bool PeekMessage(MSG& msg, PeekMode mode) {
     Messaging& m = state();
-    runHostHookWhenDue(false);
+    runHostHookWhenDue(m, false);
     if (m.queue.empty()) return false;
     msg = m.queue.front();
     if (mode == PM_REMOVE) m.queue.pop_front();
@@ -97,7 +106,7 @@ int GetMessage(MSG& msg) {
             msg = MSG{};
             return 1;
         }
-        runHostHookWhenDue(true);
+        runHostHookWhenDue(m, true);
     }
     msg = m.queue.front();
     m.queue.pop_front();

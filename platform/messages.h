@@ -47,6 +47,9 @@ HWND RegisterWindow(WindowProc proc);
 // Forgets the handle; messages still queued for it are dropped when met.
 bool DestroyWindow(HWND hwnd);
 bool IsWindow(HWND hwnd);
+// Puts another procedure in front of a window's (subclassing): returns the one it had, which the
+// new procedure calls for what it leaves alone; empty for an unknown handle (nothing changes).
+WindowProc SetWindowProc(HWND hwnd, WindowProc proc);
 
 // Calls the window's procedure now; 0 for an unknown handle.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,6 +6,7 @@
 
 #include "pixmill/bridge/png_jpeg.h"
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/output.h"
 #include "pixmill/runtime/report.h"
@@ -24,7 +25,7 @@ constexpr const char* kUsage[] = {
 };
 
 // CLUT4 lines unpacked to one index per byte, left pixel from the high nibble.
-std::vector<std::uint8_t> unpackClut4(const std::vector<std::uint8_t>& packed, std::size_t lineSize, int width,
+std::vector<std::uint8_t> unpackClut4(std::span<const std::uint8_t> packed, std::size_t lineSize, int width,
                                       int height) {
     std::vector<std::uint8_t> indices(std::size_t(width) * height);
     for (int y = 0; y < height; ++y) {
@@ -57,13 +58,10 @@ bool ConvertToPng(RgbtopngSettings&, const char* source, const char* destination
         errno = EINVAL;
         return ReportFailure(SourceError::BadFileFormat);
     }
-    std::vector<std::uint8_t> data;
-    try {
-        data.resize(ImageBankSize(*image));
-    } catch (const std::bad_alloc&) {
-        return ReportFailure(SourceError::NotEnoughMemory);
-    }
-    if (ImageReadData(*image, data, {}) < 0) return ReportFailure(SourceError::ReadError);
+    const ToolBlock block = ReadSourceData(*image);
+    if (!block) return false;
+    std::span<const std::uint8_t> data = block.bytes();
+    std::vector<std::uint8_t> unpacked;
     std::vector<std::uint8_t> png;
     if (kind == ImageClass::Rgb888) {
         ToolFprintf(nullptr, "width = %d, height = %d, rgb\n", width, height);
@@ -74,7 +72,8 @@ bool ConvertToPng(RgbtopngSettings&, const char* source, const char* destination
         const int read = ImageReadClut(*image, clut);
         std::size_t lineSize = std::size_t(ImageLineSize(*image));
         if (kind == ImageClass::Clut4) {
-            data = unpackClut4(data, lineSize, width, height);
+            unpacked = unpackClut4(data, lineSize, width, height);
+            data = unpacked;
             lineSize = std::size_t(width);
         }
         // Every index the picture uses gets an entry: entries the file does not hold are black,

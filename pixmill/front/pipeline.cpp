@@ -436,4 +436,15 @@ const char* SCALE_RGB(const char* input, const char* output, int16_t width, int1
     return pixmill::LastConversionLog().text();
 }
 
+const uint8_t* MAKE_STAMP(const char* input, const InputInfo* info) {
+    if (!input || !info) return nullptr;
+    // Every colour-mapped input is expanded: output type 1 has no colour limit.
+    const std::string working = pixmill::NextTemporaryName();
+    if (working.empty()) return nullptr;
+    pixmill::ConvertIn(input, working.c_str(), *info, 1);
+    const uint8_t* stamp = STAMPIZE(working.c_str());
+    std::remove(working.c_str());
+    return stamp;
+}
+
 }  // extern "C"

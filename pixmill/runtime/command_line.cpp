@@ -47,6 +47,28 @@ const char* OptionRest(const char* afterLetter) {
     return *afterLetter == '=' ? afterLetter + 1 : afterLetter;
 }
 
+std::vector<const char*> ReadArguments(const char* tool, std::span<const char* const> usage, int argc, char** argv,
+                                       const std::function<void(const char* group)>& readGroup) {
+    std::vector<const char*> files;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            readGroup(argv[i]);
+        else
+            files.push_back(argv[i]);
+    }
+    if (files.size() % 2 != 0) UsageExit(tool, usage, "wrong syntax\n");
+    if (files.empty()) UsageExit(tool, usage, "no file specified\n");
+    return files;
+}
+
+void ConvertPairs(const char* tool, const std::vector<const char*>& files,
+                  const std::function<bool(const char* source, const char* destination)>& convert) {
+    for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
+        RefuseSameFile(tool, files[i], files[i + 1]);
+        if (!convert(files[i], files[i + 1])) ToolPerror(tool);
+    }
+}
+
 bool SameFile(const char* source, const char* destination) {
     struct stat a {}, b {};
     if (::stat(source, &a) == 0 && ::stat(destination, &b) == 0)

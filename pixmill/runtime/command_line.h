@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -100,23 +101,24 @@ void ReadOptionGroup(const PairTool<Settings>& tool, Settings& settings, const c
     }
 }
 
+// The first pass over the arguments: option groups go to readGroup in their order, every other
+// argument is a file name. An odd or zero file count ends the tool with its complaint.
+std::vector<const char*> ReadArguments(const char* tool, std::span<const char* const> usage, int argc, char** argv,
+                                       const std::function<void(const char* group)>& readGroup);
+
+// The second pass: each (source, destination) pair in order, a pair onto itself refused, and
+// the first failing pair ending the tool through ToolPerror.
+void ConvertPairs(const char* tool, const std::vector<const char*>& files,
+                  const std::function<bool(const char* source, const char* destination)>& convert);
+
 template <class Settings>
 int RunPairTool(const PairTool<Settings>& tool, int argc, char** argv) {
     Settings settings{};
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            ReadOptionGroup(tool, settings, argv[i]);
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.size() % 2 != 0) UsageExit(tool.name, tool.usage, "wrong syntax\n");
-    if (files.empty()) UsageExit(tool.name, tool.usage, "no file specified\n");
+    const std::vector<const char*> files = ReadArguments(
+        tool.name, tool.usage, argc, argv, [&](const char* group) { ReadOptionGroup(tool, settings, group); });
     if (tool.check) tool.check(tool, settings);
-    for (std::size_t i = 0; i < files.size(); i += 2) {
-        RefuseSameFile(tool.name, files[i], files[i + 1]);
-        if (!tool.convert(settings, files[i], files[i + 1])) ToolPerror(tool.name);
-    }
+    ConvertPairs(tool.name, files,
+                 [&](const char* source, const char* destination) { return tool.convert(settings, source, destination); });
     return 0;
 }
 

@@ -25,6 +25,7 @@ constexpr ExportEntry kExports[] = {
     {41, "CONVERT_IN", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {42, "CONVERT_OUT", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {43, "SCALE_RGB", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
+    {44, "MAKE_STAMP", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {45, "SET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {46, "GET_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},
     {47, "PUT_OPTION_STRUCTURE", ExportKind::Service, nullptr, nullptr, 0, MainResult::Ignored},

@@ -12,6 +12,7 @@
 
 #include "platform/tempfiles.h"
 #include "pixmill/front/options.h"
+#include "pixmill/image/writers.h"
 #include "pixmill/pixmill.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_capture.h"
@@ -331,6 +332,27 @@ TEST(ConversionLogBuffer, StaysZeroTerminatedWhenFull) {
     for (int i = 0; i < 40; ++i) log.append("Label", std::string(60, 'x'));
     EXPECT_EQ(log.size(), ConversionLog::kBytes - 1);
     EXPECT_EQ(std::string(log.text()).size(), log.size());
+}
+
+}  // namespace
+}  // namespace pixmill
+
+namespace pixmill {
+namespace {
+
+TEST(MakeStamp, StampsAnyInputThroughAWorkingFileItRemoves) {
+    testing::TempDir dir;
+    const std::string picture = dir.file("pic.888");
+    std::vector<std::uint8_t> rgb(192 * 140 * 3);
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = std::uint8_t(i * 7);
+    ASSERT_EQ(ImageWriteRgb888(picture.c_str(), 192, 140, rgb), 0);
+    ASSERT_EQ(LOADCLUT(), 0);
+    InputInfo info{};
+    info.format = 1001;
+    EXPECT_NE(MAKE_STAMP(picture.c_str(), &info), nullptr);
+    info.format = 1006;  // no route: nothing to stamp
+    EXPECT_EQ(MAKE_STAMP(picture.c_str(), &info), nullptr);
+    EXPECT_TRUE(fs::is_empty(platform::PrivateTempDirectory()));
 }
 
 }  // namespace

@@ -36,6 +36,26 @@ TEST_F(Messaging, SendCallsTheProcedureAtOnce) {
     EXPECT_FALSE(IsWindow(w));
 }
 
+TEST_F(Messaging, SubclassProcedureSeesMessagesFirstAndPassesTheRestOn) {
+    Recorder console;
+    const HWND w = RegisterWindow(console.proc());
+    std::vector<UINT> front;
+    WindowProc previous;
+    previous = SetWindowProc(w, [&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        front.push_back(m);
+        if (m == WM_COMMAND) return 5;  // handled here
+        return previous(h, m, wp, lp);
+    });
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(SendMessage(w, WM_COMMAND, 111, 0), 5);
+    EXPECT_EQ(SendMessage(w, WM_PAINT, 0, 0), WM_PAINT + 1);
+    EXPECT_EQ(front, (std::vector<UINT>{WM_COMMAND, WM_PAINT}));
+    ASSERT_EQ(console.seen.size(), 1u);
+    EXPECT_EQ(console.seen[0].message, WM_PAINT);
+    EXPECT_FALSE(SetWindowProc(HWND(w + 1), console.proc()));  // unknown window: nothing set
+    EXPECT_FALSE(IsWindow(HWND(w + 1)));
+}
+
 TEST_F(Messaging, PostQueuesAndBroadcastReachesEveryWindow) {
     Recorder a, b;
     const HWND wa = RegisterWindow(a.proc());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -102,15 +103,13 @@ bool Convert(Settings& settings, const char* source, const char* destination) {
     if (ImageTestCreate(destination) < 0) return false;
 
     ToolFprintf(nullptr, "reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     const int width = ImageWidth(*image);
     const int height = ImageHeight(*image);
     ToolFprintf(nullptr, "width = %d, height = %d\n", width, height);
-    ToolBlock rgb = ToolAlloc(ImageBankSize(*image));
-    if (!rgb) return ReportFailure(SourceError::NotEnoughMemory);
-    if (ImageReadData(*image, rgb.bytes(), {}) < 0) return ReportFailure(SourceError::ReadError);
+    ToolBlock rgb = ReadSourceData(*image);
+    if (!rgb) return false;
     const std::size_t lineSize = std::size_t(ImageLineSize(*image));
     ImageClose(std::move(image));
 

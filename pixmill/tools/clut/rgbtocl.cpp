@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -146,15 +147,13 @@ bool PrepareClut(Settings& settings, PreparedClut& prepared) {
 
 bool Convert(const Settings& settings, const PreparedClut& clut, const char* source, const char* destination) {
     ToolFprintf(nullptr, "reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     const int width = ImageWidth(*image);
     const int height = ImageHeight(*image);
     ToolFprintf(nullptr, "width = %d, height = %d\n", width, height);
-    ToolBlock rgb = ToolAlloc(ImageBankSize(*image));
-    if (!rgb) return ReportFailure(SourceError::NotEnoughMemory);
-    if (ImageReadData(*image, rgb.bytes(), {}) < 0) return ReportFailure(SourceError::ReadError);
+    ToolBlock rgb = ReadSourceData(*image);
+    if (!rgb) return false;
     const std::size_t lineSize = std::size_t(ImageLineSize(*image));
     ImageClose(std::move(image));
 
@@ -183,24 +182,16 @@ bool Convert(const Settings& settings, const PreparedClut& clut, const char* sou
 
 int RgbtoclMain(int argc, char** argv) {
     Settings settings;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            ReadGroup(settings, argv[i]);
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.size() % 2 != 0) UsageExit(kName, kUsage, "wrong syntax\n");
-    if (files.empty()) UsageExit(kName, kUsage, "no file specified\n");
+    const std::vector<const char*> files =
+        ReadArguments(kName, kUsage, argc, argv, [&](const char* group) { ReadGroup(settings, group); });
     if (settings.coefficient < 0 || settings.coefficient > kMaxDitherCoefficient)
         UsageExit(kName, kUsage, "dithering coefficient must range from 0 to 128\n");
 
     PreparedClut clut;
     if (!PrepareClut(settings, clut)) ToolPerror(kName);
-    for (std::size_t i = 0; i < files.size(); i += 2) {
-        RefuseSameFile(kName, files[i], files[i + 1]);
-        if (!Convert(settings, clut, files[i], files[i + 1])) ToolPerror(kName);
-    }
+    ConvertPairs(kName, files, [&](const char* source, const char* destination) {
+        return Convert(settings, clut, source, destination);
+    });
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -123,9 +124,8 @@ void ReadBackground(const Settings& settings, CutPlan& plan) {
 
 bool Convert(const Settings& settings, const CutPlan& plan, const char* source, const char* destination) {
     ToolPrintf("reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     const int width = ImageWidth(*image), height = ImageHeight(*image);
     ToolPrintf("Width = %d, Height = %d\n", width, height);
     if (width != plan.place.width || height != plan.place.height) {
@@ -134,12 +134,8 @@ bool Convert(const Settings& settings, const CutPlan& plan, const char* source, 
         errno = EINVAL;
         return false;
     }
-    const std::uint64_t rgbBytes = std::uint64_t(height) * 3 * std::uint64_t(width);
-    if (rgbBytes > 0xFFFFFFFFu - kToolAllocSpare) return ReportFailure(SourceError::NotEnoughMemory);
-    ToolBlock rgb = ToolAlloc(static_cast<std::uint32_t>(rgbBytes));
-    if (!rgb) return ReportFailure(SourceError::NotEnoughMemory);
-    if ((rgbBytes != 0 && ImageBankSize(*image) != rgbBytes) || ImageReadData(*image, rgb.bytes(), {}) < 0)
-        return ReportFailure(SourceError::ReadError);
+    ToolBlock rgb = ReadSourceData(*image);
+    if (!rgb) return false;
     ImageClose(std::move(image));
 
     // The cut fits on the background, so its width + 8 is at most 65535.
@@ -177,15 +173,8 @@ bool Convert(const Settings& settings, const CutPlan& plan, const char* source, 
 
 int DyucutMain(int argc, char** argv) {
     Settings settings;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        if (argv[i][0] == '-')
-            ReadGroup(settings, argv[i]);
-        else
-            files.push_back(argv[i]);
-    }
-    if (files.size() % 2 != 0) UsageExit(kTool, kUsage, "wrong syntax\n");
-    if (files.empty()) UsageExit(kTool, kUsage, "no file specified\n");
+    const std::vector<const char*> files =
+        ReadArguments(kTool, kUsage, argc, argv, [&](const char* group) { ReadGroup(settings, group); });
     if (!settings.haveBackground) UsageExit(kTool, kUsage, "wrong syntax\n");
     if (settings.x % 2 != 0) {
         ToolPrintf("Horizontal Offset Must be Even\n");
@@ -198,10 +187,9 @@ int DyucutMain(int argc, char** argv) {
     MeasureFirstSource(files[0], plan);
     ReadBackground(settings, plan);
 
-    for (std::size_t i = 0; i < files.size(); i += 2) {
-        RefuseSameFile(kTool, files[i], files[i + 1]);
-        if (!Convert(settings, plan, files[i], files[i + 1])) ToolPerror(kTool);
-    }
+    ConvertPairs(kTool, files, [&](const char* source, const char* destination) {
+        return Convert(settings, plan, source, destination);
+    });
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -53,21 +54,16 @@ constexpr ToolOption<Settings> kOptions[] = {
 
 bool Convert(Settings& settings, const char* source, const char* destination) {
     ToolPrintf("reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     if (ImageWidth(*image) % 2 != 0) {
         ToolPrintf("Width of the source Image must be Even\n");
         ToolPerror("");
     }
     const int width = ImageWidth(*image), height = ImageHeight(*image);
     ToolPrintf("Width = %d, Height = %d\n", width, height);
-    const std::uint64_t rgbBytes = std::uint64_t(height) * 3 * std::uint64_t(width);
-    if (rgbBytes > 0xFFFFFFFFu - kToolAllocSpare) return ReportFailure(SourceError::NotEnoughMemory);
-    ToolBlock rgb = ToolAlloc(static_cast<std::uint32_t>(rgbBytes));
-    if (!rgb) return ReportFailure(SourceError::NotEnoughMemory);
-    if ((rgbBytes != 0 && ImageBankSize(*image) != rgbBytes) || ImageReadData(*image, rgb.bytes(), {}) < 0)
-        return ReportFailure(SourceError::ReadError);
+    ToolBlock rgb = ReadSourceData(*image);
+    if (!rgb) return false;
     ImageClose(std::move(image));
 
     // 65535 lines of 65536 bytes at most: this fits the block size.

@@ -1,5 +1,6 @@
 // rgbto555: RGB888 working images to RGB555 images, optionally with random dithering.
 #include "pixmill/image/image.h"
+#include "pixmill/image/tool_source.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/memory.h"
@@ -34,9 +35,8 @@ DitherGenerator g_ditherGenerator;
 
 bool Convert(Settings& settings, const char* source, const char* destination) {
     ToolFprintf(nullptr, "reading rgb image...\n");
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    if (ImageClassOf(*image) != ImageClass::Rgb888) return ReportFailure(SourceError::BadFileFormat);
+    ImageHandle image = OpenSource(source, ImageClass::Rgb888);
+    if (!image) return false;
     const int width = ImageWidth(*image);
     const int height = ImageHeight(*image);
     ToolFprintf(nullptr, "Width = %d, Height = %d\n", width, height);
