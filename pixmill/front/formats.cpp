@@ -55,9 +55,10 @@ const OutputTypeInfo* FindOutputType(int code) {
 std::optional<int> ParseOutputType(std::string_view text) {
     const std::string wanted = squeezeLower(text);
     if (wanted.empty()) return std::nullopt;
+    // A number is a code, unless it is no code but an extension ("555", "8").
     if (wanted.find_first_not_of("0123456789") == std::string::npos) {
         const int code = wanted.size() <= 2 ? std::stoi(wanted) : 0;
-        return FindOutputType(code) ? std::optional<int>(code) : std::nullopt;
+        if (FindOutputType(code)) return code;
     }
     for (const OutputTypeInfo& type : kOutputTypes)
         if (squeezeLower(type.name) == wanted) return type.code;
