@@ -2,7 +2,7 @@
 //
 //   pixmill TOOL ARG...   runs the tool with the ARGs joined by single spaces
 //   pixmill --list        the tools that exist, one per line
-//   pixmill convert ...   the shell's batch conversion; identify, stamp: see cli/subcommands.h
+//   pixmill convert ...   the shell's batch conversion; identify, stamp, preview: see cli/subcommands.h
 //
 // Tool text goes to stdout exactly as the tool sends it. Exit status: 0 when the export returned
 // 0, 1 otherwise, 2 for an unknown tool or a command line that cannot be passed on.
@@ -28,6 +28,7 @@ constexpr Subcommand kSubcommands[] = {
     {"identify", pixmill::cli::Identify},
     {"convert", pixmill::cli::Convert},
     {"stamp", pixmill::cli::Stamp},
+    {"preview", pixmill::cli::Preview},
 };
 
 void printHelp() {
@@ -36,12 +37,15 @@ void printHelp() {
         "       pixmill convert -t FORMAT [-o PATTERN] [--set NAME=VALUE]... [--log FILE] INPUT...\n"
         "       pixmill identify FILE...\n"
         "       pixmill stamp INPUT OUTPUT\n"
+        "       pixmill preview INPUT... [-o DIR]\n"
         "       pixmill --list | --help | --version\n"
         "\n"
         "Runs one conversion tool of the library with its ARGs joined by single spaces as its\n"
         "command string; \"pixmill TOOL -?\" shows a tool's own usage text.\n"
         "\"pixmill stamp\" writes the 96 x 70 stamp of an RGB888 image as a CLUT8 IMAG file with\n"
         "the stamp palette.\n"
+        "\"pixmill preview\" writes what a player shows of each input picture (any kind the kit\n"
+        "reads, CD-i codings included) as DIR/NAME.png, NAME being the input's file name.\n"
         "Exit status: 0 success, 1 the tool failed, 2 unknown tool or unusable command line.\n");
 }
 

@@ -7,5 +7,6 @@ namespace pixmill::cli {
 int Identify(int argc, char** argv);  // FILE...: format code, name and colour count of each
 int Convert(int argc, char** argv);   // the batch conversion (cli/convert.cpp)
 int Stamp(int argc, char** argv);     // INPUT OUTPUT: the stamp as a CLUT8 IMAG file
+int Preview(int argc, char** argv);   // INPUT... [-o DIR]: what a player shows, as PNG files
 
 }  // namespace pixmill::cli

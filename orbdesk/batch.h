@@ -24,6 +24,7 @@ struct BatchRequest {
 struct BatchOutcome {
     std::vector<std::string> failed;  // full input paths, in order
     bool quitRequested = false;       // a quit message arrived between two files, or a stop
+    std::string lastWritten;          // the output of the last file that converted ("" none)
 };
 
 // The output path of one input under the shell's naming rules.

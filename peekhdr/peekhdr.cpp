@@ -163,6 +163,38 @@ std::optional<InputInfo> identifyTarga(const Bytes& b) {
     return std::nullopt;
 }
 
+// PNG by its signature and IHDR; a palette picture counts the entries of its PLTE.
+std::optional<InputInfo> identifyPng(const Bytes& b) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (!b.has(0, 8 + 8 + 13)) return std::nullopt;
+    for (std::size_t i = 0; i < 8; ++i)
+        if (b.u8(i) != kSignature[i]) return std::nullopt;
+    if (!b.id(12, "IHDR")) return std::nullopt;
+    std::uint32_t colours = 0;
+    if (b.u8(16 + 9) == 3) {
+        std::size_t chunk = 8;
+        for (int guard = 0; guard < 64 && b.has(chunk, 8); ++guard) {
+            // A PNG chunk is its length, then its type.
+            const std::uint32_t size = b.be32(chunk);
+            if (b.id(chunk + 4, "PLTE")) {
+                colours = size / 3;
+                break;
+            }
+            if (b.id(chunk + 4, "IDAT")) break;
+            const std::uint64_t next = std::uint64_t(chunk) + 12 + size;
+            if (next >= b.size()) break;
+            chunk = std::size_t(next);
+        }
+    }
+    return info(InputFormat::Png, colours);
+}
+
+// JPEG by its start-of-image marker and the marker after it.
+std::optional<InputInfo> identifyJpeg(const Bytes& b) {
+    if (!b.has(0, 4) || b.u8(0) != 0xFF || b.u8(1) != 0xD8 || b.u8(2) != 0xFF) return std::nullopt;
+    return info(InputFormat::Jpeg, 0);
+}
+
 // The palette of an IMAG file can stand behind a long chunk; look it up by seeking.
 void findLatePalette(std::FILE* file, InputInfo& found) {
     std::uint8_t head[16];
@@ -187,6 +219,8 @@ void findLatePalette(std::FILE* file, InputInfo& found) {
 
 std::optional<InputInfo> IdentifyBytes(const std::uint8_t* data, std::size_t size) {
     const Bytes b(data, size);
+    if (auto found = identifyPng(b)) return found;
+    if (auto found = identifyJpeg(b)) return found;
     if (auto found = identifyImag(b)) return found;
     if (auto found = identifyIlbm(b)) return found;
     if (auto found = identifyGif(b)) return found;

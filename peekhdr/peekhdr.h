@@ -21,8 +21,8 @@ struct PeekRecord {
 static_assert(offsetof(PeekRecord, kind) == 4 && offsetof(PeekRecord, status) == 6 &&
               offsetof(PeekRecord, info) == 8);
 
-// Recognises CD-i IMAG files (by their IHDR type), GIF, PCX, ILBM/PBM and Targa
-// (colour-mapped and true-colour). Empty for anything else or a file that cannot be read.
+// Recognises CD-i IMAG files (by their IHDR type), GIF, PCX, ILBM/PBM, Targa
+// (colour-mapped and true-colour), PNG and JPEG. Empty for anything else or a file that cannot be read.
 std::optional<InputInfo> IdentifyFile(const char* path);
 
 // The same over bytes already in memory (the start of the file, or all of it).

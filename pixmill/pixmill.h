@@ -38,7 +38,7 @@ typedef struct OptionStructure {
     unsigned char bytes[277];
 } OptionStructure;
 
-/* What the identifying module reports for an input file: the InputFormat code (1001..1015) at
+/* What the identifying module reports for an input file: the InputFormat code (1001..1017) at
  * byte 0 and the number of colours of its colour table at byte 14. */
 typedef struct InputInfo {
     uint16_t format;

@@ -11,6 +11,7 @@ constexpr OutputTypeInfo kOutputTypes[kOutputTypeCount] = {
     {5, "DYUV Overlay", "PDY"},  {6, "Targa RGB", "TGA"},   {7, "Targa CLUT", "TGA"}, {8, "CLUT 8", "CL8"},
     {9, "CLUT 7", "CL7"},        {10, "CLUT 4", "CL4"},     {11, "CLUT 3", "CL3"},    {12, "Run Length 7", "RL7"},
     {13, "Run Length 3", "RL3"}, {14, "GIF", "GIF"},        {15, "PCX", "PCX"},       {16, "LBM", "LBM"},
+    {17, "PNG", "PNG"},
 };
 
 std::string squeezeLower(std::string_view text) {
@@ -39,6 +40,8 @@ const char* InputFormatName(std::uint16_t code) {
     case InputFormat::TargaColourMapped: return "Targa colour-mapped file";
     case InputFormat::TargaTrueColour: return "Targa true-colour file";
     case InputFormat::PaletteFile: return "IFF palette (PLTE) file";
+    case InputFormat::Png: return "PNG file";
+    case InputFormat::Jpeg: return "JPEG file";
     }
     return "unknown";
 }
@@ -52,9 +55,10 @@ const OutputTypeInfo* FindOutputType(int code) {
 std::optional<int> ParseOutputType(std::string_view text) {
     const std::string wanted = squeezeLower(text);
     if (wanted.empty()) return std::nullopt;
+    // A number is a code, unless it is no code but an extension ("555", "8").
     if (wanted.find_first_not_of("0123456789") == std::string::npos) {
         const int code = wanted.size() <= 2 ? std::stoi(wanted) : 0;
-        return FindOutputType(code) ? std::optional<int>(code) : std::nullopt;
+        if (FindOutputType(code)) return code;
     }
     for (const OutputTypeInfo& type : kOutputTypes)
         if (squeezeLower(type.name) == wanted) return type.code;
@@ -81,6 +85,8 @@ std::optional<int> OutputTypeOfInput(std::uint16_t inputFormat) {
     case InputFormat::TargaColourMapped: return 7;
     case InputFormat::TargaTrueColour: return 6;
     case InputFormat::PaletteFile: return std::nullopt;
+    case InputFormat::Png: return 17;
+    case InputFormat::Jpeg: return std::nullopt;
     }
     return std::nullopt;
 }

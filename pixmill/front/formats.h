@@ -27,6 +27,8 @@ enum class InputFormat : std::uint16_t {
     TargaColourMapped = 1013,
     TargaTrueColour = 1014,
     PaletteFile = 1015,
+    Png = 1016,
+    Jpeg = 1017,
 };
 
 const char* InputFormatName(std::uint16_t code);  // "GIF file", ...; "unknown" otherwise
@@ -37,10 +39,10 @@ const char* InputFormatName(std::uint16_t code);  // "GIF file", ...; "unknown" 
 using InputInfo = ::InputInfo;
 static_assert(sizeof(InputInfo) == 16 && offsetof(InputInfo, colours) == 14);
 
-inline constexpr int kOutputTypeCount = 16;
+inline constexpr int kOutputTypeCount = 17;
 
 struct OutputTypeInfo {
-    int code;               // 1..16
+    int code;               // 1..17
     const char* name;       // as the shell shows it: "Run Length 7"
     const char* extension;  // default extension: "RL7"
 };

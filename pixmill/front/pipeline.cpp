@@ -182,6 +182,8 @@ unsigned colourLimit(int outputType) {
     switch (outputType) {
     case 7: case 8: case 9: case 10: case 13: case 14: case 15: case 16: return unsigned(std::uint16_t(o.clutSize));
     case 12: return unsigned(std::uint16_t(o.rl7Size));
+    // A PNG holds any palette: colour-mapped inputs stay colour-mapped (a palette PNG).
+    case 17: return 256;
     default: return 0;
     }
 }
@@ -286,6 +288,14 @@ ConvertInResult ConvertIn(const char* input, const char* working, const InputInf
         sendTitle("Targa to RGB 888\n");
         r.written = toolStep("TGAtoRGB", "TGATORGB", w, "%s %s", input, w);
         break;
+    case InputFormat::Png:
+        sendTitle("PNG to RGB 888\n");
+        r.written = toolStep("PNGtoRGB", "PNGTORGB", w, "%s %s", input, w);
+        break;
+    case InputFormat::Jpeg:
+        sendTitle("JPEG to RGB 888\n");
+        r.written = toolStep("JPGtoRGB", "JPGTORGB", w, "%s %s", input, w);
+        break;
     case InputFormat::Clut4Image: return unsupported("CLUT4 input not currently supported\n");
     case InputFormat::Clut3Image: return unsupported("CLUT3 input not currently supported\n");
     case InputFormat::Rl3Image: return unsupported("RL3 input not currently supported\n");
@@ -368,6 +378,10 @@ bool convertOutRoute(const std::string& in, const std::string& out, int type, bo
         return viaTemporary([&](const std::string& t) { return clutDesign(in, t, true); },
                             [&](const std::string& t) { return rudadOutputStep(t, out.c_str(), word); });
     }
+    case 17:
+        // The working file as it is: an RGB888 picture, or a CLUT one as a palette PNG.
+        sendTitle(clut ? "CLUT to PNG\n" : "RGB888 to PNG\n");
+        return toolStep("RGBtoPNG", "RGBTOPNG", out, "%s %s", in, out);
     default: sendTitle("output not supported"); return false;
     }
 }

@@ -11,6 +11,7 @@
 #include "peekhdr/peekhdr.h"
 #include "pixmill/image/writers.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/png_jpeg_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace pixmill {
@@ -53,13 +54,14 @@ std::set<unsigned> expectedFormats(int outputType) {
     case 14: return {1010};
     case 15: return {1011};
     case 16: return {1012};
+    case 17: return {1016};
     default: return {};
     }
 }
 
 const char* extensionOf(int outputType) {
     static const char* const extensions[] = {"",    "888", "8",   "555", "D",   "PDY", "TGA", "TGA", "CL8",
-                                             "CL7", "CL4", "CL3", "RL7", "RL3", "GIF", "PCX", "LBM"};
+                                             "CL7", "CL4", "CL3", "RL7", "RL3", "GIF", "PCX", "LBM", "PNG"};
     return extensions[outputType];
 }
 
@@ -72,8 +74,11 @@ TEST(ConvertEndToEnd, EveryInputKindToEveryOutputType) {
     // The inputs: every kind the shell converts, made from the one RGB888 picture.
     std::map<std::string, int> inputKinds = {{"gif", 14}, {"pcx", 15}, {"lbm", 16}, {"tga", 6},
                                              {"vst", 7},  {"dyu", 4},  {"555", 3},  {"cl8", 8},
-                                             {"cl7", 9},  {"rl7", 12}};
+                                             {"cl7", 9},  {"rl7", 12}, {"png", 17}};
     std::vector<std::string> inputs = {source};
+    const std::string jpeg = dir.file("photo.jpg");
+    testing::WriteFileBytes(jpeg, testing::MakeJpeg(32, 24, true, false).file);
+    inputs.push_back(jpeg);
     for (const auto& [stem, type] : inputKinds) {
         const std::string path = dir.file(stem + "." + extensionOf(type));
         const testing::CommandResult made =
@@ -84,7 +89,7 @@ TEST(ConvertEndToEnd, EveryInputKindToEveryOutputType) {
 
     std::string inputList;
     for (const std::string& input : inputs) inputList += " " + input;
-    for (int type = 1; type <= 16; ++type) {
+    for (int type = 1; type <= 17; ++type) {
         const fs::path outDir = dir.path() / ("out" + std::to_string(type));
         fs::create_directory(outDir);
         std::string command = "convert -t " + std::to_string(type) + " -o " + (outDir / "*.*").string() +

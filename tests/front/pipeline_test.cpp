@@ -129,6 +129,10 @@ TEST_F(PipelineTest, ConvertInRoutesEveryInputFormat) {
         {InputFormat::TargaColourMapped, 200, 7, "Targa CLUT to CLUT\n", {"VISTTOCL"}, true},
         {InputFormat::TargaColourMapped, 200, 6, "Targa CLUT to RGB 888\n", {"VISTTOCL", "CLTORGB"}, false},
         {InputFormat::TargaTrueColour, 0, 4, "Targa to RGB 888\n", {"TGATORGB"}, false},
+        {InputFormat::Png, 16, 8, "PNG to RGB 888\n", {"PNGTORGB"}, false},  // always expanded
+        {InputFormat::Gif, 256, 17, "GIF to CLUT\n", {"CONVERT"}, true},      // a palette PNG follows
+        {InputFormat::Clut7Image, 128, 17, "", {}, true},
+        {InputFormat::Jpeg, 0, 4, "JPEG to RGB 888\n", {"JPGTORGB"}, false},
     };
     for (const Case& c : cases) {
         calls.clear();
@@ -206,6 +210,8 @@ TEST_F(PipelineTest, ConvertOutRoutesEveryOutputType) {
         {14, true, "CLUT to GIF", {"CONVERT"}},
         {15, false, "RGB888 to PCX", {"FINDCLUT", "CONVERT"}},
         {16, true, "CLUT to LBM", {"CONVERT"}},
+        {17, false, "RGB888 to PNG\n", {"RGBTOPNG"}},
+        {17, true, "CLUT to PNG\n", {"RGBTOPNG"}},
     };
     testing::WriteFileBytes(working, {'w'});
     for (const Case& c : cases) {

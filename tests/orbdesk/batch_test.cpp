@@ -103,5 +103,14 @@ TEST_F(BatchTest, AStopAskedForDuringAFileEndsTheLoopAfterIt) {
     EXPECT_TRUE(capture.text().ends_with("\n\nDone!\n\n"));
 }
 
+// What a shell previews after a batch: the output of the last file that converted.
+TEST_F(BatchTest, TheOutcomeNamesTheLastOutputWritten) {
+    const BatchOutcome outcome = RunBatch(request({"good.888", "junk.txt"}, 17, "PNG"));
+    EXPECT_EQ(outcome.failed, std::vector<std::string>{dir.file("in/junk.txt")});
+    EXPECT_EQ(outcome.lastWritten, dir.file("out/good.PNG"));
+    EXPECT_TRUE(fs::exists(outcome.lastWritten));
+    EXPECT_EQ(RunBatch(request({"junk.txt"}, 17, "PNG")).lastWritten, "");
+}
+
 }  // namespace
 }  // namespace pixmill

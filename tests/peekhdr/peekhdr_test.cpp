@@ -108,6 +108,23 @@ Bytes targa(unsigned mapType, unsigned imageType, unsigned mapLength, unsigned d
     return b;
 }
 
+// A PNG's signature, IHDR (colour type as given) and, for palette pictures, a PLTE chunk of
+// `entries` colours (CRCs are not checked here).
+Bytes png(unsigned colourType, int entries) {
+    Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+            0, 0, 0, 4, 0, 0, 0, 4, 8, std::uint8_t(colourType), 0, 0, 0, 0, 0, 0, 0};
+    if (entries >= 0) {
+        const unsigned size = unsigned(entries) * 3;
+        const Bytes head{std::uint8_t(size >> 24), std::uint8_t(size >> 16), std::uint8_t(size >> 8), std::uint8_t(size),
+                         'P', 'L', 'T', 'E'};
+        b.insert(b.end(), head.begin(), head.end());
+        b.resize(b.size() + size + 4);
+    }
+    const Bytes idat{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
+    b.insert(b.end(), idat.begin(), idat.end());
+    return b;
+}
+
 TEST(Peekhdr, RecognisesEveryInputKindWithItsColourCount) {
     struct Case {
         const char* what;
@@ -133,6 +150,9 @@ TEST(Peekhdr, RecognisesEveryInputKindWithItsColourCount) {
         {"Targa colour-mapped", targa(1, 1, 200, 8), InputFormat::TargaColourMapped, 200},
         {"Targa 24-bit", targa(0, 2, 0, 24), InputFormat::TargaTrueColour, 0},
         {"Targa run-length 32-bit", targa(0, 10, 0, 32), InputFormat::TargaTrueColour, 0},
+        {"PNG palette", png(3, 40), InputFormat::Png, 40},
+        {"PNG RGB", png(2, -1), InputFormat::Png, 0},
+        {"JPEG", Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0, 16}, InputFormat::Jpeg, 0},
     };
     for (const Case& c : cases) {
         const std::optional<InputInfo> found = IdentifyBytes(c.bytes.data(), c.bytes.size());
@@ -143,6 +163,7 @@ TEST(Peekhdr, RecognisesEveryInputKindWithItsColourCount) {
 }
 
 TEST(Peekhdr, RefusesWhatItCannotName) {
+    const Bytes pngHead = png(2, -1);
     const Bytes cases[] = {
         {},
         Bytes(5, 0),
@@ -152,6 +173,8 @@ TEST(Peekhdr, RefusesWhatItCannotName) {
         targa(1, 1, 16, 16),          // colour-mapped but not 8 bits deep
         Bytes{'G', 'I', 'F', '8', '7'},  // cut short
         ilbm("ILBM", 24, -1),         // true-colour ILBM
+        Bytes(pngHead.begin(), pngHead.begin() + 20),  // PNG cut inside its header
+        Bytes{0xFF, 0xD8, 0xFE},      // not a JPEG marker after the start
     };
     for (const Bytes& bytes : cases) EXPECT_FALSE(IdentifyBytes(bytes.data(), bytes.size()));
 }
