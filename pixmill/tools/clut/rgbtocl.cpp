@@ -199,7 +199,9 @@ int RgbtoclMain(int argc, char** argv) {
     if (!PrepareClut(settings, clut)) ToolPerror(kName);
     for (std::size_t i = 0; i < files.size(); i += 2) {
         RefuseSameFile(kName, files[i], files[i + 1]);
+        NewDestination destination(files[i + 1]);
         if (!Convert(settings, clut, files[i], files[i + 1])) ToolPerror(kName);
+        destination.keep();
     }
     return 0;
 }

@@ -200,7 +200,9 @@ int DyucutMain(int argc, char** argv) {
 
     for (std::size_t i = 0; i < files.size(); i += 2) {
         RefuseSameFile(kTool, files[i], files[i + 1]);
+        NewDestination destination(files[i + 1]);
         if (!Convert(settings, plan, files[i], files[i + 1])) ToolPerror(kTool);
+        destination.keep();
     }
     return 0;
 }

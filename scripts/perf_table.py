@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Turns the benchmarks' JSON output (one file per program) into docs/PERFORMANCE.md.
+
+Every benchmark that reports a megapixels-per-second counter gets a row; a peer's benchmark
+(giflib, netpbm, ImageMagick) is put beside ours where both do the same job in the same run.
+"""
+import glob
+import json
+import os
+import platform
+import re
+import sys
+
+RATE = re.compile(r"(?i)^(?:(pixmill|magick)_)?(?:in |out )?(mp|mpix|mpx|mpixel)/s$")
+PEERS = ("giflib", "netpbm", "imagemagick", "tgatoppm", "magick")
+
+# Our benchmark -> the peer's benchmark doing the same job (by name within one program, the
+# part after the program's own prefix; arguments are matched as they stand).
+PAIRS = {
+    "PixmillGifDecode": "GiflibDecode",
+    "PixmillGifEncode": "GiflibEncode",
+    "PixmillPcxToRgbCommand": "NetpbmPcxtoppmCommand",
+    "PixmillIlbmToRgbCommand": "NetpbmIlbmtoppmCommand",
+    "PixmillCommand/plain24_768x560": "Tgatoppm/plain24_768x560",
+    "ScalergbTool/768/560/384/280": "ImageMagickConvert/768/560/384/280/1",
+    "ScalergbTool/384/280/768/560": "ImageMagickConvert/384/280/768/560/1",
+}
+
+# The picture size of programs that measure one size only.
+DEFAULT_SIZE = {"convert_batch": "384×280"}
+
+
+def size_of(program, name):
+    m = re.search(r"/(\d{3})/(\d{3})/(\d{3})/(\d{3})", name)
+    if m:
+        return f"{m[1]}×{m[2]} → {m[3]}×{m[4]}"
+    m = re.search(r"(\d{3})x(\d{3})", name)
+    if m:
+        return f"{m[1]}×{m[2]}"
+    return DEFAULT_SIZE.get(program, "768×560")
+
+
+def rates(bench):
+    found = {}
+    for key, value in bench.items():
+        if isinstance(value, (int, float)) and RATE.match(key):
+            found[key] = value
+    if "pictures/s" in bench:
+        found["pictures/s"] = bench["pictures/s"]
+    return found
+
+
+def fmt(value):
+    return f"{value:,.1f}" if value >= 10 else f"{value:.2f}"
+
+
+def main():
+    directory, load_before, load_after = sys.argv[1], sys.argv[2], sys.argv[3]
+    rows = []
+    context = {}
+    for path in sorted(glob.glob(os.path.join(directory, "*.json"))):
+        program = os.path.basename(path)[:-5]
+        try:
+            with open(path) as f:
+                data = json.load(f)
+        except (OSError, ValueError):
+            rows.append((program, "(no output)", "", "", "", ""))
+            continue
+        context = data.get("context", context)
+        benches = {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
+        peers_used = set(PAIRS.values())
+        for name, bench in benches.items():
+            if name in peers_used and any(p in name.lower() for p in PEERS):
+                continue  # shown beside ours
+            if bench.get("error_occurred"):
+                rows.append((program, name, size_of(program, name), "skipped: " + bench.get("error_message", ""), "", ""))
+                continue
+            found = rates(bench)
+            if not found:
+                continue
+            ours = {k: v for k, v in found.items() if not k.lower().startswith("magick")}
+            ours_text = ", ".join((f"{fmt(v)} ({k})" if len(ours) > 1 else fmt(v)) for k, v in ours.items())
+            peer_name, peer_text = "", ""
+            theirs = {k: v for k, v in found.items() if k.lower().startswith("magick")}
+            if theirs:
+                peer_name = "ImageMagick (same run)"
+                peer_text = ", ".join(fmt(v) for v in theirs.values())
+            elif name in PAIRS and PAIRS[name] in benches:
+                peer = benches[PAIRS[name]]
+                peer_rates = rates(peer)
+                peer_name = PAIRS[name]
+                peer_text = ", ".join(fmt(v) for v in peer_rates.values()) if peer_rates else "skipped"
+            label = bench.get("label", "")
+            rows.append((program, name + (f" ({label})" if label else ""), size_of(program, name), ours_text,
+                         peer_name, peer_text))
+
+    print("# Performance")
+    print()
+    print("Megapixels per second (pictures per second for the batch rows), measured by the")
+    print("`bench/` programs on the corpus photographs (`coffee-384x280.tga`, `astronaut-768x560.tga`;")
+    print("a generated picture stands in where the corpus is missing). Peers are measured in the")
+    print("same program run. Regenerate with `scripts/perf-table.sh`.")
+    print()
+    cpu = context.get("num_cpus", "?")
+    mhz = context.get("mhz_per_cpu", "?")
+    print(f"Machine: {platform.machine()}, {cpu} CPUs at {mhz} MHz, build type "
+          f"{context.get('library_build_type', '?')} (Google Benchmark library). Load average "
+          f"before the run {load_before}, after {load_after}: the machine is shared, so the figures are "
+          "noisy; compare rows of one run rather than runs.")
+    print()
+    print("| Program | Benchmark | Size | pixmill | Peer | Peer |")
+    print("|---|---|---|---:|---|---:|")
+    for r in rows:
+        print("| " + " | ".join(str(c) for c in r) + " |")
+
+
+if __name__ == "__main__":
+    main()
