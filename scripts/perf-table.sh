@@ -7,8 +7,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 cmake -S . -B "$build" -G Ninja -DPIXMILL_BENCH=ON >/dev/null
 cmake --build "$build" -j2 >/dev/null
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+# The JSON stays in the build tree: scripts/perf_table.py can redraw the table from it.
+out=$build/perf
+mkdir -p "$out"
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for program in "$build"/bench/bench_*; do
   name=${program##*/bench_}
@@ -17,5 +18,6 @@ for program in "$build"/bench/bench_*; do
     echo "   $name failed: $(tail -n 1 "$out/$name.err")" >&2
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-python3 scripts/perf_table.py "$out" "$load_before" "$load_after" >docs/PERFORMANCE.md
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt")
+PIXMILL_BUILD_TYPE=${build_type:-RelWithDebInfo} python3 scripts/perf_table.py "$out" "$load_before" "$load_after" >docs/PERFORMANCE.md
 echo "wrote docs/PERFORMANCE.md" >&2

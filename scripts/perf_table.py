@@ -14,17 +14,28 @@ import sys
 RATE = re.compile(r"(?i)^(?:(pixmill|magick)_)?(?:in |out )?(mp|mpix|mpx|mpixel)/s$")
 PEERS = ("giflib", "netpbm", "imagemagick", "tgatoppm", "magick")
 
-# Our benchmark -> the peer's benchmark doing the same job (by name within one program, the
-# part after the program's own prefix; arguments are matched as they stand).
+# Our benchmark -> the peers' benchmarks doing the same job in the same program, by name with
+# Google Benchmark's "/real_time"-style suffixes taken off.
 PAIRS = {
-    "PixmillGifDecode": "GiflibDecode",
-    "PixmillGifEncode": "GiflibEncode",
-    "PixmillPcxToRgbCommand": "NetpbmPcxtoppmCommand",
-    "PixmillIlbmToRgbCommand": "NetpbmIlbmtoppmCommand",
-    "PixmillCommand/plain24_768x560": "Tgatoppm/plain24_768x560",
-    "ScalergbTool/768/560/384/280": "ImageMagickConvert/768/560/384/280/1",
-    "ScalergbTool/384/280/768/560": "ImageMagickConvert/384/280/768/560/1",
+    "PixmillGifDecode": ["GiflibDecode"],
+    "PixmillGifEncode": ["GiflibEncode"],
+    "PixmillPcxToRgbCommand": ["NetpbmPcxtoppmCommand"],
+    "PixmillIlbmToRgbCommand": ["NetpbmIlbmtoppmCommand"],
+    "PixmillCommand/plain24_768x560": ["Tgatoppm/plain24_768x560", "ImageMagick/plain24_768x560"],
+    "PixmillCommand/rle24": ["Tgatoppm/rle24", "ImageMagick/rle24"],
+    "ScalergbTool/768/560/384/280": ["ImageMagickConvert/768/560/384/280/1"],
+    "ScalergbTool/384/280/768/560": ["ImageMagickConvert/384/280/768/560/1"],
 }
+SUFFIX = re.compile(r"/(real_time|manual_time|min_time:[0-9.]+|iterations:\d+)$")
+
+
+def plain(name):
+    while True:
+        shorter = SUFFIX.sub("", name)
+        if shorter == name:
+            return name
+        name = shorter
+
 
 # The picture size of programs that measure one size only.
 DEFAULT_SIZE = {"convert_batch": "384×280"}
@@ -67,10 +78,11 @@ def main():
             rows.append((program, "(no output)", "", "", "", ""))
             continue
         context = data.get("context", context)
-        benches = {b["name"]: b for b in data.get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"}
-        peers_used = set(PAIRS.values())
+        benches = {plain(b["name"]): b for b in data.get("benchmarks", [])
+                   if b.get("run_type", "iteration") == "iteration"}
+        peers_used = {peer for peers in PAIRS.values() for peer in peers}
         for name, bench in benches.items():
-            if name in peers_used and any(p in name.lower() for p in PEERS):
+            if name in peers_used:
                 continue  # shown beside ours
             if bench.get("error_occurred"):
                 rows.append((program, name, size_of(program, name), "skipped: " + bench.get("error_message", ""), "", ""))
@@ -80,19 +92,21 @@ def main():
                 continue
             ours = {k: v for k, v in found.items() if not k.lower().startswith("magick")}
             ours_text = ", ".join((f"{fmt(v)} ({k})" if len(ours) > 1 else fmt(v)) for k, v in ours.items())
-            peer_name, peer_text = "", ""
+            peer_names, peer_texts = [], []
             theirs = {k: v for k, v in found.items() if k.lower().startswith("magick")}
             if theirs:
-                peer_name = "ImageMagick (same run)"
-                peer_text = ", ".join(fmt(v) for v in theirs.values())
-            elif name in PAIRS and PAIRS[name] in benches:
-                peer = benches[PAIRS[name]]
-                peer_rates = rates(peer)
-                peer_name = PAIRS[name]
-                peer_text = ", ".join(fmt(v) for v in peer_rates.values()) if peer_rates else "skipped"
-            label = bench.get("label", "")
+                peer_names.append("ImageMagick")
+                peer_texts.append(", ".join(fmt(v) for v in theirs.values()))
+            for peer in PAIRS.get(name, []):
+                if peer not in benches:
+                    continue
+                peer_rates = rates(benches[peer])
+                peer_names.append(peer)
+                shown = {k: v for k, v in peer_rates.items() if "out" in k} or peer_rates
+                peer_texts.append(", ".join(fmt(v) for v in shown.values()) if shown else "skipped")
+            label = os.path.basename(bench.get("label", ""))
             rows.append((program, name + (f" ({label})" if label else ""), size_of(program, name), ours_text,
-                         peer_name, peer_text))
+                         "<br>".join(peer_names), "<br>".join(peer_texts)))
 
     print("# Performance")
     print()
@@ -103,12 +117,16 @@ def main():
     print()
     cpu = context.get("num_cpus", "?")
     mhz = context.get("mhz_per_cpu", "?")
-    print(f"Machine: {platform.machine()}, {cpu} CPUs at {mhz} MHz, build type "
-          f"{context.get('library_build_type', '?')} (Google Benchmark library). Load average "
+    print(f"Machine: {platform.machine()}, {cpu} CPUs at {mhz} MHz, {context.get('date', '')}; pixmill built "
+          f"{os.environ.get('PIXMILL_BUILD_TYPE', '?')}. Load average "
           f"before the run {load_before}, after {load_after}: the machine is shared, so the figures are "
           "noisy; compare rows of one run rather than runs.")
     print()
-    print("| Program | Benchmark | Size | pixmill | Peer | Peer |")
+    print("Rows of the `*Command` kind time whole programs (start-up and file I/O included) against")
+    print("the peer's program; the others time the pixel work in memory. Scaling rows give input and")
+    print("output megapixels; the peer column of a scaling row gives the peer's output rate.")
+    print()
+    print("| Program | Benchmark | Size | pixmill MP/s | Peer (same run) | Peer MP/s |")
     print("|---|---|---|---:|---|---:|")
     for r in rows:
         print("| " + " | ".join(str(c) for c in r) + " |")
