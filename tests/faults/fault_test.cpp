@@ -162,10 +162,18 @@ protected:
         return std::string(c.tool) + " " + options + (options.empty() ? "" : " ") + source + " " + destination;
     }
 
-    // What every faulty run must satisfy.
+    // What every faulty run must satisfy: status 1, a message that names the trouble (the
+    // system's error text, one of the tools' own complaints, or the batch's list of failed
+    // files), nothing left behind, inputs untouched.
     void expectCleanFailure(const CommandResult& result, const std::string& context) {
         EXPECT_EQ(result.status, 1) << context << ": " << result.output;
-        EXPECT_FALSE(result.output.empty()) << context << ": no message";
+        static const char* const kPhrases[] = {"No space left on device", "No such file or directory",
+                                               "Not a directory", "Can't", "can't", "cannot", "Error",
+                                               "errors occured while processing these files"};
+        const bool named = std::any_of(std::begin(kPhrases), std::end(kPhrases), [&](const char* phrase) {
+            return result.output.find(phrase) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << context << ": no clear message in: " << result.output;
         expectTidy(context);
     }
     void expectTidy(const std::string& context) {
