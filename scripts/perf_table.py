@@ -126,6 +126,9 @@ def main():
     print("the peer's program; the others time the pixel work in memory. Scaling rows give input and")
     print("output megapixels; the peer column of a scaling row gives the peer's output rate.")
     print()
+    print("The codec benchmarks measure the 768×560 photograph; the scaling rows go between both")
+    print("sizes and the batch rows convert 384×280 pictures; codec rows at 384×280 are not measured yet.")
+    print()
     print("| Program | Benchmark | Size | pixmill MP/s | Peer (same run) | Peer MP/s |")
     print("|---|---|---|---:|---|---:|")
     for r in rows:
