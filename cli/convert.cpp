@@ -1,6 +1,7 @@
 // pixmill convert: the shell's batch conversion without a window.
 //
 //   pixmill convert -t FORMAT [-o PATTERN] [--set NAME=VALUE]... [--log FILE] INPUT...
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -133,9 +134,18 @@ int Convert(int argc, char** argv) {
     const BatchOutcome outcome = RunBatch(batch);
     SetOwnerHandle(0);
     platform::DestroyWindow(window);
-    if (console.log) std::fclose(console.log);
+    // The log is the record of the run: one that could not be written fails the run, as a
+    // full disk must not pass for success.
+    bool logWritten = true;
+    if (console.log) {
+        const bool clean = !std::ferror(console.log);
+        logWritten = std::fclose(console.log) == 0 && clean;
+    }
+    if (!logWritten)
+        std::fprintf(stderr, "pixmill convert: cannot write the log file %s: %s\n", request->logFile.c_str(),
+                     std::strerror(errno));
     std::fflush(stdout);
-    return outcome.failed.empty() ? 0 : 1;
+    return outcome.failed.empty() && logWritten ? 0 : 1;
 }
 
 }  // namespace pixmill::cli

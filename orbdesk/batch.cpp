@@ -49,7 +49,7 @@ bool convertOne(const std::string& input, const std::string& output, int outputT
     const ConvertInResult in = ConvertIn(input.c_str(), working.c_str(), *info, outputType);
     bool ok = in.written;
     if (ok) ok = ConvertOut(working.c_str(), output.c_str(), outputType, in.clutWorkingFile).written;
-    std::remove(working.c_str());
+    platform::RemoveOwnFile(working);
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -11,22 +12,36 @@ namespace {
 
 class PrivateDirectory {
 public:
-    PrivateDirectory() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pixmill.XXXXXX";
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~PrivateDirectory() {
-        if (path_.empty()) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
+    PrivateDirectory() { create(); }
+    ~PrivateDirectory() { removeAll(); }
     PrivateDirectory(const PrivateDirectory&) = delete;
     PrivateDirectory& operator=(const PrivateDirectory&) = delete;
 
-    const std::string& path() const { return path_; }
+    // The directory, made anew when it vanished (a cleaner of /tmp, a user): the old name is
+    // not reused, since another process may have taken it since.
+    const std::string& path() {
+        struct stat info;
+        if (!path_.empty() && (::lstat(path_.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
+            removeAll();
+            create();
+        }
+        return path_;
+    }
 
 private:
+    void create() {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pixmill.XXXXXX";
+        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    void removeAll() {
+        if (path_.empty()) return;
+        struct stat info;
+        std::error_code ignored;
+        if (::lstat(path_.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) std::filesystem::remove_all(path_, ignored);
+        path_.clear();
+    }
+
     std::string path_;
 };
 
@@ -35,6 +50,11 @@ private:
 const std::string& PrivateTempDirectory() {
     static PrivateDirectory directory;
     return directory.path();
+}
+
+void RemoveOwnFile(const std::string& path) {
+    struct stat info;
+    if (!path.empty() && ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
 }
 
 unsigned TaskNumber() { return unsigned(getpid()) % 100000u; }

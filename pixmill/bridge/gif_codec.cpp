@@ -262,7 +262,9 @@ bool ReadGif(std::span<const std::uint8_t> file, GifPicture& picture, ReadEvents
 
 namespace {
 
-constexpr int kHashSize = 5003;  // a prime a little above 4096 / 0.8
+// Twice the 4096 codes, a power of two: the table is at most half full, so linear probes stay
+// short and always end at an empty slot.
+constexpr std::uint32_t kHashSize = 8192;
 
 // Packs codes least significant bit first and cuts them into sub-blocks.
 class CodePacker {
@@ -313,13 +315,10 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
     constexpr int kClear = 256, kEnd = 257, kFirstFree = 258;
     out.push_back(8);
     CodePacker packer(out);
-    // One entry per slot: the string's prefix code and character as the key, and its code
-    // (0 marks an empty slot). Kept together so that a probe touches one cache line.
-    struct Slot {
-        std::uint32_t key;
-        std::uint32_t code;
-    };
-    std::vector<Slot> table(kHashSize, Slot{0, 0});
+    // One word per slot: the string's key (prefix code and character, 20 bits) above its code
+    // (12 bits; 0 marks an empty slot, as no string gets a code below kFirstFree). Four bytes a
+    // slot keep the whole table in the first-level cache.
+    std::vector<std::uint32_t> table(kHashSize, 0);
     int codeSize = 9, limit = 512, nextFree = kFirstFree;
     packer.put(kClear, codeSize);
     if (count == 0) {
@@ -332,36 +331,25 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
         if ((i & 0xFFFF) == 0) PumpMessages();
         const int c = pixels[i];
         const std::uint32_t key = std::uint32_t(string) << 8 | std::uint32_t(c);
-        std::uint32_t h = static_cast<std::uint32_t>((c << 5) ^ string);  // below 8192
-        if (h >= kHashSize) h -= kHashSize;
-        std::uint32_t step = 1;
-        bool found = false, room = true;
-        for (int probes = 0;; ++probes) {
-            const Slot& slot = table[h];
-            if (slot.code == 0) break;
-            if (slot.key == key) {
+        std::uint32_t h = (key * 0x9E3779B1u) >> 19;  // the top 13 bits: below kHashSize
+        bool found = false;
+        for (;;) {
+            const std::uint32_t slot = table[h];
+            if (slot == 0) break;
+            if (slot >> 12 == key) {
                 found = true;
                 break;
             }
-            // The step keeps growing; the index is kept inside the table whatever it is.
-            h += step;
-            if (h >= kHashSize) h %= kHashSize;
-            step += 2;
-            if (probes >= kHashSize) {
-                // The probe sequence met only taken slots: the string is new but has no
-                // place. It still gets its code, so the decoder's table stays in step.
-                room = false;
-                break;
-            }
+            h = (h + 1) & (kHashSize - 1);
         }
         if (found) {
-            string = static_cast<int>(table[h].code);
+            string = static_cast<int>(table[h] & 0xFFF);
             continue;
         }
         packer.put(string, codeSize);
         const int k = nextFree;
         if (k <= 4095) {
-            if (room) table[h] = Slot{key, static_cast<std::uint32_t>(k)};
+            table[h] = key << 12 | static_cast<std::uint32_t>(k);
             ++nextFree;
         }
         if (k == limit) {
@@ -373,7 +361,7 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
                 codeSize = 9;
                 limit = 512;
                 nextFree = kFirstFree;
-                std::fill(table.begin(), table.end(), Slot{0, 0});
+                std::fill(table.begin(), table.end(), 0u);
             }
         }
         string = c;

@@ -30,9 +30,8 @@ std::int16_t runExport(const char* exportName, char* command) {
     return CallTool(*tool, command);
 }
 
-void removeFile(const std::string& name) {
-    if (!name.empty()) std::remove(name.c_str());
-}
+// A failed step's output or a spent temporary; a device or link given as the output stays.
+void removeFile(const std::string& name) { platform::RemoveOwnFile(name); }
 
 // Titles go to the owner window as one plain text: no formatting, no pump.
 void sendTitle(const char* title) { SendToOwner(title); }
@@ -100,7 +99,11 @@ bool rudadInputStep(const char* input, const std::string& working, const char* w
     if (!ok) return false;
     // rud_ad may end without an error yet write nothing (a picture it could not read): no
     // result, no working file.
-    return std::rename((working + suffix).c_str(), working.c_str()) == 0;
+    if (std::rename((working + suffix).c_str(), working.c_str()) != 0) {
+        removeFile(working + suffix);
+        return false;
+    }
+    return true;
 }
 
 // A CLUT file C to a PC format through rud_ad, which writes C's stem with the format's default
@@ -111,9 +114,10 @@ bool rudadOutputStep(const std::string& clutFile, const char* output, const char
     const std::string result = replaceExtension(clutFile, extension.c_str());
     const std::string format = std::string("clut8 ") + word + " %s";
     if (!toolStep("Convert", "CONVERT", result, format, clutFile)) return false;
-    CopyWholeFile(result.c_str(), output);
+    const bool copied = CopyWholeFile(result.c_str(), output);
     removeFile(result);
-    return true;
+    if (!copied) removeFile(output);
+    return copied;
 }
 
 const char* methodPrefix(int method) {
@@ -209,18 +213,22 @@ bool CopyWholeFile(const char* source, const char* destination) {
     constexpr std::size_t kBlock = 32000;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(source, "rb"), std::fclose);
     if (!in) return false;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(destination, "wb"), std::fclose);
+    std::FILE* out = std::fopen(destination, "wb");
     if (!out) return false;
     std::vector<char> buffer(kBlock);
+    bool ok = true;
     for (;;) {
         const std::size_t got = std::fread(buffer.data(), 1, kBlock, in.get());
-        if (got > 0 && std::fwrite(buffer.data(), 1, got, out.get()) != got) return false;
-        if (got < kBlock) {
-            if (std::ferror(in.get())) return false;
+        if (got > 0 && std::fwrite(buffer.data(), 1, got, out) != got) ok = false;
+        if (!ok || got < kBlock) {
+            if (std::ferror(in.get())) ok = false;
             break;
         }
     }
-    return std::fclose(out.release()) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    // A half-written copy is no copy: it goes, so a full disk leaves nothing behind.
+    if (!ok) removeFile(destination);
+    return ok;
 }
 
 const ConversionLog& LastConversionLog() { return g_log; }
@@ -444,7 +452,7 @@ const uint8_t* MAKE_STAMP(const char* input, const InputInfo* info) {
     if (working.empty()) return nullptr;
     pixmill::ConvertIn(input, working.c_str(), *info, 1);
     const uint8_t* stamp = STAMPIZE(working.c_str());
-    std::remove(working.c_str());
+    platform::RemoveOwnFile(working);
     return stamp;
 }
 

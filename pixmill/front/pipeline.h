@@ -44,7 +44,8 @@ const ConversionLog& LastConversionLog();
 // counts 1..9, 0, 1... across the library's life.
 std::string NextTemporaryName();
 
-// Copies a whole file; false when either file cannot be opened or a read or write fails.
+// Copies a whole file; false when either file cannot be opened or a read or write fails, and
+// then a destination it had begun to write is removed (when it is a regular file).
 bool CopyWholeFile(const char* source, const char* destination);
 
 }  // namespace pixmill

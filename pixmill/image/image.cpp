@@ -333,7 +333,8 @@ int ImageReadStarts(const ImageDesc& image, std::span<std::uint8_t> triples) {
             triples[2] = image.startV;
         } else {
             if (!Holds(image, image.lineStartsPosition, 3 * std::uint64_t(count))) return -1;
-            std::memcpy(triples.data(), bytes + image.lineStartsPosition, 3 * std::size_t(count));
+            // A picture of no lines has no starts, and the caller's span may have no storage.
+            if (count > 0) std::memcpy(triples.data(), bytes + image.lineStartsPosition, 3 * std::size_t(count));
         }
     } else {
         // Raster files keep the start values as the first colour map entry.

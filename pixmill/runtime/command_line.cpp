@@ -1,6 +1,9 @@
 #include "pixmill/runtime/command_line.h"
 
+#include "platform/tempfiles.h"
+
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <filesystem>
 #include <sys/stat.h>
@@ -65,7 +68,9 @@ void ConvertPairs(const char* tool, const std::vector<const char*>& files,
                   const std::function<bool(const char* source, const char* destination)>& convert) {
     for (std::size_t i = 0; i + 1 < files.size(); i += 2) {
         RefuseSameFile(tool, files[i], files[i + 1]);
+        NewDestination destination(files[i + 1]);
         if (!convert(files[i], files[i + 1])) ToolPerror(tool);
+        destination.keep();
     }
 }
 
@@ -85,6 +90,19 @@ void RefuseSameFile(const char* tool, const char* source, const char* destinatio
     if (!SameFile(source, destination)) return;
     ToolPrintf("%s: source and destination are the same file: %s\n", tool, source);
     WINEXIT(1);
+}
+
+NewDestination::NewDestination(const char* name) : name_(name) {
+    struct stat info {};
+    existed_ = ::lstat(name, &info) == 0;
+}
+
+NewDestination::~NewDestination() {
+    if (kept_ || existed_) return;
+    // The tool's message has been printed by now; the removal must not change its errno.
+    const int saved = errno;
+    platform::RemoveOwnFile(name_);
+    errno = saved;
 }
 
 }  // namespace pixmill

@@ -73,6 +73,24 @@ bool SameFile(const char* source, const char* destination);
 // their destination before reading their source, which would destroy the picture.
 void RefuseSameFile(const char* tool, const char* source, const char* destination);
 
+// Several tools create their destination before they read the source, so a conversion that
+// fails (a missing or broken source, a full disk) would leave a new empty or half-written file.
+// A destination that did not exist before the pair is removed again unless the pair succeeded,
+// however the tool ends; an existing file given as the destination is never removed.
+class NewDestination {
+public:
+    explicit NewDestination(const char* name);
+    ~NewDestination();
+    NewDestination(const NewDestination&) = delete;
+    NewDestination& operator=(const NewDestination&) = delete;
+    void keep() { kept_ = true; }
+
+private:
+    const char* name_;
+    bool existed_;
+    bool kept_ = false;
+};
+
 // Stores one letter's value; true when the letter ends its group (a value letter). Out of line
 // and over plain pointers: inlined member-pointer stores into a settings struct whose table
 // lacks that kind of letter draw false out-of-bounds alarms from GCC.

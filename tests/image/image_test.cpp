@@ -309,6 +309,17 @@ TEST(RtFiles, AreDescribedAndTheirSimpleLayoutsRead) {
     EXPECT_EQ(ImageReadClut(*image, clut), -1);
 }
 
+// Found by fuzzing: a DYUV picture of no lines with per-line starts has no starts to copy, and
+// the caller's empty span has no storage (copying zero bytes to it was undefined behaviour).
+TEST(ImageReadStarts, NoLinesWithPerLineStarts) {
+    const Bytes file = {'F', 'O', 'R', 'M', 0, 0, 0, 0x40, 'I', 'M', 'A', 'G', 'I', 'H', 'D', 'R', 0, 0, 0, 0x0E,
+                        0, 4, 0, 0x50, 0, 0, 0, 3, 0, 8, 1, 0x10, 0x80, 0x80, 'Y', 'U', 'V', 'S', 0, 'C', 'A', 'D'};
+    ImageHandle image = ImageOpenBytes(file);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(ImageStartCount(*image), 0);
+    EXPECT_EQ(ImageReadStarts(*image, std::span<std::uint8_t>()), 0);
+}
+
 TEST(ImageReadStarts, OnlyForDyuv) {
     FileBytes f;
     f.catForm().ihdr(4, 4, 1, 4, 8).chunk("IDAT", Sequence(4));
