@@ -1,12 +1,8 @@
 // rl3tocl4: RL3 image to CLUT4.
-#include <cstdint>
-
-#include "pixmill/image/image.h"
 #include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
-#include "pixmill/runtime/memory.h"
-#include "pixmill/runtime/report.h"
-#include "pixmill/tools/runlength/compression_rate.h"
+#include "pixmill/runtime/output.h"
+#include "pixmill/tools/runlength/decode_tool.h"
 #include "pixmill/tools/runlength/rl3_codec.h"
 
 namespace pixmill {
@@ -22,49 +18,15 @@ constexpr const char* kUsage[] = {
 struct Settings {};
 
 bool Convert(Settings&, const char* source, const char* destination) {
-    ToolFputs("reading rl image...\n", nullptr);
-    ImageHandle image = ImageOpen(source);
-    if (!image) return ReportFailure(SourceError::OpenError);
-    // The layer gives CLUT3 and RL3 one class; the run-length decoder is the judge of the data.
-    if (ImageClassOf(*image) != ImageClass::Bits3) return ReportFailure(SourceError::BadFileFormat);
-    const int width = ImageWidth(*image);
-    const int height = ImageHeight(*image);
-    const std::uint32_t codedSize = ImageDataSize(*image);
-    // No lines, no columns or no coded data: nothing to decode, and no divisor for the rate.
-    if (width <= 0 || height <= 0 || codedSize == 0) return ReportFailure(SourceError::BadFileFormat);
-    const std::int32_t lineSize = LineSizeFor(width, ImageClass::Clut4);
-    const std::uint64_t imageBytes = static_cast<std::uint64_t>(height) * static_cast<std::uint32_t>(lineSize);
-    if (imageBytes > 0xFFFFFFFFull - kToolAllocSpare) return ReportFailure(SourceError::NotEnoughMemory);
-    // Every coded line takes two bytes at least (its end pair): data too short for the height
-    // cannot decode, and such a file must not make us take a picture-sized buffer first.
-    const bool tooShort = codedSize < 2ull * static_cast<std::uint64_t>(height);
-    ToolBlock bytes = tooShort ? ToolBlock{} : ToolAlloc(static_cast<std::uint32_t>(imageBytes));
-    if (!tooShort && !bytes) return ReportFailure(SourceError::NotEnoughMemory);
-    ToolBlock coded = ToolAlloc(codedSize);
-    if (!coded) return ReportFailure(SourceError::NotEnoughMemory);
-    ClutTable clut{};
-    if (ImageReadClut(*image, clut) < 0) return ReportFailure(SourceError::BadFileFormat);
-    if (ImageReadData(*image, coded.bytes(), {}) < 0) return ReportFailure(SourceError::ReadError);
-    ImageClose(std::move(image));
-
-    const CompressionRate rate = RateOf(imageBytes, codedSize);
-    ToolFprintf(nullptr, "compession rate = 1/%d.%02d\n", rate.whole, rate.hundredths);
-
-    ToolFputs("converting to clut image...\n", nullptr);
-    if (tooShort || !Rl3DecodeImage(coded.bytes().first(codedSize), static_cast<std::size_t>(lineSize), height,
-                                    bytes.bytes(), &PumpMessages)) {
-        ToolFputs("conversion aborted: incorrect format\n", nullptr);
-        return false;
-    }
-    ToolFree(coded);
-    // Only now is the destination created: incorrect coded data must not cost the user a file
-    // that already stands under the destination's name.
-    if (ImageTestCreate(destination) < 0) return false;
-
-    ToolFputs("writing clut image...\n", nullptr);
-    if (ImageWriteClut4(destination, width, height, clut, bytes.bytes().first(imageBytes)) < 0)
-        return ReportFailure(SourceError::WriteError);
-    return true;
+    // The image layer gives CLUT3 and RL3 one class; the run-length decoder is the judge of
+    // the data.
+    static const RunLengthDecoding kDecoding{
+        ImageClass::Bits3, ImageClass::Clut4,
+        [](std::span<const std::uint8_t> coded, int, int height, std::size_t lineSize, std::span<std::uint8_t> pixels) {
+            return Rl3DecodeImage(coded, lineSize, height, pixels, &PumpMessages);
+        },
+        ImageWriteClut4};
+    return DecodeRunLengthPicture(kDecoding, source, destination);
 }
 
 constexpr PairTool<Settings> kTool{"rl3tocl4", kUsage, {}, nullptr, Convert};
