@@ -56,6 +56,7 @@ convert_to "Run Length 3" rl3
 convert_to GIF gif
 convert_to PCX pcx
 convert_to LBM lbm
+convert_to PNG png
 
 echo
 echo "== formdump of the CD-i outputs"
