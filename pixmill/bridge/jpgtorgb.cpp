@@ -42,16 +42,7 @@ bool ConvertJpeg(JpgtorgbSettings&, const char* source, const char* destination)
     if (!decoded.warning.empty()) ToolFprintf(nullptr, "jpeg warning: %s\n", decoded.warning.c_str());
     ToolFprintf(nullptr, "width = %d, height = %d, %s%s\n", picture.width, picture.height, kindOf(picture),
                 picture.interlaced ? ", progressive" : "");
-    // The picture files have 16-bit sizes.
-    if (picture.width > 0xFFFF || picture.height > 0xFFFF) {
-        ToolFprintf(nullptr, "jpeg error: %s\n", "the picture is wider or higher than 65535 pixels");
-        errno = EINVAL;
-        return ReportFailure(SourceError::BadFileFormat);
-    }
-    ToolFprintf(nullptr, "writing rgb image...\n");
-    if (ImageWriteRgb888(destination, picture.width, picture.height, picture.rgb) < 0)
-        return ReportFailure(SourceError::WriteError);
-    return true;
+    return WriteDecodedAsRgb888("jpeg", picture, destination);
 }
 
 constexpr PairTool<JpgtorgbSettings> kJpgtorgb{"jpgtorgb", kUsage, {}, nullptr, ConvertJpeg};

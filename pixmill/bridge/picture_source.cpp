@@ -1,6 +1,11 @@
 #include "pixmill/bridge/picture_source.h"
 
+#include <cerrno>
+
+#include "pixmill/bridge/png_jpeg.h"
 #include "pixmill/bridge/source_file.h"
+#include "pixmill/image/writers.h"
+#include "pixmill/runtime/output.h"
 
 namespace pixmill {
 
@@ -14,6 +19,18 @@ std::optional<SourceError> ReadWholeFile(const char* name, std::uint64_t limit, 
         return file.outOfMemory() ? SourceError::NotEnoughMemory : SourceError::ReadError;
     if (bytes.size() != file.size()) return SourceError::ReadError;
     return std::nullopt;
+}
+
+bool WriteDecodedAsRgb888(const char* format, const DecodedPicture& picture, const char* destination) {
+    if (picture.width > 0xFFFF || picture.height > 0xFFFF) {
+        ToolFprintf(nullptr, "%s error: %s\n", format, "the picture is wider or higher than 65535 pixels");
+        errno = EINVAL;
+        return ReportFailure(SourceError::BadFileFormat);
+    }
+    ToolFprintf(nullptr, "writing rgb image...\n");
+    if (ImageWriteRgb888(destination, picture.width, picture.height, picture.rgb) < 0)
+        return ReportFailure(SourceError::WriteError);
+    return true;
 }
 
 }  // namespace pixmill

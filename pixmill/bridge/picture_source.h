@@ -13,4 +13,11 @@ namespace pixmill {
 // The failure is the report the tool gives: "Open error", "Read Error" or "Not enough memory".
 std::optional<SourceError> ReadWholeFile(const char* name, std::uint64_t limit, std::vector<std::uint8_t>& bytes);
 
+struct DecodedPicture;
+
+// The common end of the PNG and JPEG readers: a decoded picture written as an RGB888 file. A
+// picture over 65535 pixels either way (the file's sizes are 16-bit) is refused with
+// "<format> error: ..."; false after the tool's report.
+bool WriteDecodedAsRgb888(const char* format, const DecodedPicture& picture, const char* destination);
+
 }  // namespace pixmill

@@ -46,16 +46,7 @@ bool ConvertPng(PngtorgbSettings&, const char* source, const char* destination) 
     }
     ToolFprintf(nullptr, "width = %d, height = %d, depth = %d, %s%s\n", picture.width, picture.height,
                 picture.bitDepth, kindOf(picture), picture.interlaced ? ", interlaced" : "");
-    // The picture files have 16-bit sizes.
-    if (picture.width > 0xFFFF || picture.height > 0xFFFF) {
-        ToolFprintf(nullptr, "png error: %s\n", "the picture is wider or higher than 65535 pixels");
-        errno = EINVAL;
-        return ReportFailure(SourceError::BadFileFormat);
-    }
-    ToolFprintf(nullptr, "writing rgb image...\n");
-    if (ImageWriteRgb888(destination, picture.width, picture.height, picture.rgb) < 0)
-        return ReportFailure(SourceError::WriteError);
-    return true;
+    return WriteDecodedAsRgb888("png", picture, destination);
 }
 
 constexpr PairTool<PngtorgbSettings> kPngtorgb{"pngtorgb", kUsage, {}, nullptr, ConvertPng};
