@@ -3,7 +3,6 @@
 
 #include "pixmill/bridge/picture_source.h"
 #include "pixmill/bridge/png_jpeg.h"
-#include "pixmill/image/writers.h"
 #include "pixmill/runtime/command_line.h"
 #include "pixmill/runtime/output.h"
 #include "pixmill/runtime/report.h"
