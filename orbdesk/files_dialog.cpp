@@ -250,6 +250,23 @@ void InOutFilesDialog::inputSelectionChanged() {
         QListWidgetItem* item = input_.list->item(i);
         if (item->isSelected() && item->data(kDirectoryRole).toBool()) item->setSelected(false);
     }
+    previewPicked();
+}
+
+// The pane shows the file last clicked, or else the first one selected. Decoding runs the
+// tools, whose pump may come back here: it waits until the list has finished its signal.
+void InOutFilesDialog::previewPicked() {
+    if (previewQueued_) return;
+    previewQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        previewQueued_ = false;
+        const auto isPickedFile = [](const QListWidgetItem* item) {
+            return item && item->isSelected() && !item->data(kDirectoryRole).toBool();
+        };
+        const QListWidgetItem* picked = input_.list->currentItem();
+        for (int i = 0; i < input_.list->count() && !isPickedFile(picked); ++i) picked = input_.list->item(i);
+        if (isPickedFile(picked)) ShowPreview(PreviewSlot::Input, state_.inputDirectory + picked->text().toStdString());
+    }, Qt::QueuedConnection);
 }
 
 void InOutFilesDialog::inputDoubleClicked(const QString& name, bool directory) {
@@ -306,6 +323,7 @@ void InOutFilesDialog::selectAll(bool select) {
         QListWidgetItem* item = input_.list->item(i);
         if (!item->data(kDirectoryRole).toBool()) item->setSelected(select);
     }
+    previewPicked();
 }
 
 void InOutFilesDialog::ok() {

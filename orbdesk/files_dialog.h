@@ -55,6 +55,7 @@ private:
     void fieldChanged(Side& side);
     void setField(QLineEdit* field, const QString& text);
     void inputSelectionChanged();
+    void previewPicked();
     void inputDoubleClicked(const QString& name, bool directory);
     void outputDoubleClicked(const QString& name, bool directory);
     void formatPicked();
@@ -68,6 +69,7 @@ private:
     Side input_, output_;
     QComboBox* formats_ = nullptr;
     bool settingField_ = false;
+    bool previewQueued_ = false;
 };
 
 }  // namespace orbdesk

@@ -17,9 +17,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include "console/console.h"
 #include "console/qt_pump.h"
@@ -40,6 +42,9 @@ struct Shell {
     QPointer<QMenuBar> menuBar;
     QAction* convertFiles = nullptr;
     QAction* about = nullptr;
+    PreviewPane* preview = nullptr;
+    std::array<std::string, 2> pendingPreview;  // asked for meanwhile, by slot
+    std::vector<std::string> deferredBatch;   // a batch asked for meanwhile: its selection
 };
 
 Shell* g_shell = nullptr;
@@ -108,8 +113,20 @@ void freeLibrary(ShellState& state) {
     state.library = nullptr;
 }
 
+void closeAfterWork(ShellState& s) {
+    // The close asked for during the work, now that the current file is done (its working
+    // file is gone; the private temporary directory goes with the program).
+    s.quitPending = false;
+    freeLibrary(s);
+    platform::PostMessage(s.mainWindow, platform::WM_CLOSE, 0, 0);
+}
+
 void runBatch(Shell& shell) {
     ShellState& s = shell.state;
+    if (shell.state.previewing) {
+        shell.deferredBatch = s.selection;  // the dialog clears its selection when this returns
+        return;
+    }
     s.busy = true;
     showMenu(shell, true);
     pixmill::BatchRequest request;
@@ -124,14 +141,20 @@ void runBatch(Shell& shell) {
     s.busy = false;
     showMenu(shell, false);
     if (s.quitPending) {
-        // The close asked for during the batch, now that the current file is done (its working
-        // file is gone; the private temporary directory goes with the program).
-        s.quitPending = false;
-        freeLibrary(s);
-        platform::PostMessage(s.mainWindow, platform::WM_CLOSE, 0, 0);
+        closeAfterWork(s);
     } else if (outcome.quitRequested) {
         platform::PostQuitMessage(0);  // the quit that the dispatch between files took
+    } else if (!outcome.lastWritten.empty()) {
+        ShowPreview(PreviewSlot::Output, outcome.lastWritten);
     }
+}
+
+void addPreviewPane(Shell& shell, QWidget* window) {
+    shell.preview = new PreviewPane(window);
+    if (QLayout* layout = window->layout()) layout->addWidget(shell.preview);
+    const int extra = shell.preview->sizeHint().width();
+    window->setMaximumWidth(window->maximumWidth() + extra);
+    window->resize(window->width() + extra, std::max(window->height(), shell.preview->sizeHint().height()));
 }
 
 }  // namespace
@@ -194,7 +217,7 @@ platform::LRESULT MAINWNDPROC(platform::HWND hwnd, platform::UINT message, platf
             platform::PostQuitMessage(0);
             return 0;
         case platform::WM_CLOSE:
-            if (s.busy) {
+            if (s.busy || s.previewing) {
                 // Not in the middle of a file: the batch stops after it, then the window closes.
                 s.quitPending = true;
                 return 0;
@@ -204,7 +227,7 @@ platform::LRESULT MAINWNDPROC(platform::HWND hwnd, platform::UINT message, platf
             switch (wParam) {
                 case kCmdAbout: RunAboutBox(MainWidget()); break;
                 case kCmdExit:
-                    if (s.busy) {
+                    if (s.busy || s.previewing) {
                         s.quitPending = true;
                         return 0;
                     }
@@ -227,6 +250,35 @@ platform::LRESULT MAINWNDPROC(platform::HWND hwnd, platform::UINT message, platf
 }
 
 const ShellState* CurrentShell() { return g_shell ? &g_shell->state : nullptr; }
+
+const PreviewPane* ShellPreviewPane() { return g_shell ? g_shell->preview : nullptr; }
+
+void ShowPreview(PreviewSlot slot, const std::string& path) {
+    Shell* shell = g_shell;
+    if (!shell || !shell->preview) return;
+    auto& pending = shell->pendingPreview;
+    pending[static_cast<std::size_t>(slot)] = path;
+    if (shell->state.previewing) return;  // the running preview's loop below takes it
+    shell->state.previewing = true;
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < pending.size(); ++i) {
+            if (pending[i].empty()) continue;
+            const std::string file = std::exchange(pending[i], std::string());
+            shell->preview->Show(static_cast<PreviewSlot>(i), file, DecodePreview(file));
+            again = true;
+        }
+    }
+    shell->state.previewing = false;
+    ShellState& s = shell->state;
+    if (s.quitPending) {
+        closeAfterWork(s);
+    } else if (!shell->deferredBatch.empty()) {
+        s.selection = std::exchange(shell->deferredBatch, {});
+        runBatch(*shell);
+        s.selection.clear();
+    }
+}
 
 QWidget* MainWidget() { return g_shell ? console::ConsoleWidget() : nullptr; }
 
@@ -269,6 +321,7 @@ int RunShell(const ShellSettings& settings) {
     window->setObjectName(QStringLiteral("ORB Shell"));
     window->setWindowIcon(shellIcon());
     buildMenu(*shell, window);
+    addPreviewPane(*shell, window);
 
     setOwner(s.mainWindow);
     window->show();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "orbdesk/preview_pane.h"
 #include "platform/messages.h"
 
 class QWidget;
@@ -29,6 +30,7 @@ struct ShellState {
     platform::HWND mainWindow = 0;
     void* library = nullptr;  // the conversion library as loaded by name
     bool busy = false;
+    bool previewing = false;   // the preview pane's decoding tools are running
     bool quitPending = false;  // a close asked for during a batch, carried out after it
     int outputType = 4;        // DYUV
     std::array<FormatEntry, 17> formats;
@@ -52,8 +54,15 @@ int RunShell(const ShellSettings& settings = {});
 
 // The running shell (tests look at it); null outside RunShell.
 const ShellState* CurrentShell();
-// Its main window's widget (the console frame with the menu).
+// Its main window's widget (the console frame with the menu and the preview pane).
 QWidget* MainWidget();
+// The preview pane beside the console; null outside RunShell.
+const PreviewPane* ShellPreviewPane();
+
+// Decodes the file into the pane's slot. Never inside a running tool: a call made while a
+// preview decodes (from its pump) is shown once that one is done, and a batch or a close asked
+// for meanwhile waits for it as well.
+void ShowPreview(PreviewSlot slot, const std::string& path);
 
 // The main window's procedure, in front of the console's.
 platform::LRESULT MAINWNDPROC(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,

@@ -200,7 +200,7 @@ Script::Condition DialogUp(const char* name) {
 Script::Condition ShellIdle() {
     return [] {
         const orbdesk::ShellState* s = orbdesk::CurrentShell();
-        return s && !s->busy && !QApplication::activeModalWidget();
+        return s && !s->busy && !s->previewing && !QApplication::activeModalWidget();
     };
 }
 
@@ -442,6 +442,72 @@ TEST_F(ShellTest, RemembersTheExtensionCopiesSameFormatAndTakesAnExplicitName) {
     EXPECT_NE(log.find(path(pics / "HARBOUR.TGA") + " -> " + path(out / "SUNSET.GIF") + "\r\n"), std::string::npos);
     EXPECT_EQ(log.find("errors occured"), std::string::npos) << log;
     EXPECT_EQ(Leftovers(), "");
+}
+
+// The pane beside the console: the input picked in the dialog as soon as it is picked, the last
+// output once the batch is done. OK pressed while the pane's tools still run (from their pump)
+// starts the batch only when they are done, never inside them.
+TEST_F(ShellTest, PreviewPaneShowsThePickedInputAndTheLastOutput) {
+    using orbdesk::PreviewSlot;
+    const orbdesk::PreviewPane* pane = nullptr;
+    const auto shown = [&pane](PreviewSlot slot) { return pane ? pane->Picture(slot) : QImage(); };
+    bool okWhilePreviewing = false;
+    QImage sunset;
+    Script script;
+    script.then("pick one GIF", DialogUp("IN_OUT_FILES"), [&] {
+        pane = orbdesk::ShellPreviewPane();
+        ASSERT_NE(pane, nullptr);
+        QWidget* d = Modal("IN_OUT_FILES");
+        SetField(d, 502, QStringLiteral("pics/*.*"));
+        PickFormat(d, QStringLiteral("Run Length 7"));
+        SetField(d, 602, QStringLiteral("pics/out/*.RL7"));
+        SelectNames(d, {"SUNSET.GIF"});
+    });
+    script.then("GIF shown", [&] { return !shown(PreviewSlot::Input).isNull(); }, [&] {
+        sunset = shown(PreviewSlot::Input);
+        ASSERT_EQ(sunset.size(), QSize(384, 280));
+        // The GIF's own colours: index (x / 4 + y / 3 + 3) % 16 of its palette.
+        for (const QPoint at : {QPoint(0, 0), QPoint(383, 0), QPoint(17, 100), QPoint(200, 279)}) {
+            const int index = (at.x() / 4 + at.y() / 3 + 3) % 16;
+            EXPECT_EQ(sunset.pixelColor(at), QColor(index * 16, 255 - index * 12, (index * 40 + 3) & 0xFF))
+                << at.x() << "," << at.y();
+        }
+        // The next preview decodes a Targa, whose tool pumps the queue before its first row:
+        // the probe posted here is dispatched there, and presses OK.
+        constexpr platform::UINT kProbe = platform::WM_USER + 77;
+        const platform::HWND main = orbdesk::CurrentShell()->mainWindow;
+        auto previous = std::make_shared<platform::WindowProc>();
+        *previous = platform::SetWindowProc(main, [&, previous](platform::HWND h, platform::UINT m, platform::WPARAM w,
+                                                                platform::LPARAM l) {
+            if (m == kProbe && orbdesk::CurrentShell()->previewing) {
+                okWhilePreviewing = true;
+                Click(Modal("IN_OUT_FILES"), 302);
+            }
+            return (*previous)(h, m, w, l);
+        });
+        SelectNames(Modal("IN_OUT_FILES"), {"SUNSET.GIF", "HARBOUR.TGA"});  // the first one picked shows
+        platform::PostMessage(main, kProbe, 0, 0);
+    });
+    script.then("batch done", [&] { return ShellIdle()() && !shown(PreviewSlot::Output).isNull(); }, [&] {
+        EXPECT_EQ(shown(PreviewSlot::Input).size(), QSize(kHarbourWidth, 280));
+        // SUNSET.RL7 was written last; sixteen colours go through run-length 7 unchanged.
+        EXPECT_EQ(shown(PreviewSlot::Output), sunset);
+        SaveScreenshot(orbdesk::MainWidget(), QStringLiteral("orbdesk_preview"));
+        MenuCommand(402)->trigger();
+    });
+
+    EXPECT_EQ(orbdesk::RunShell(), 0);
+
+    EXPECT_TRUE(okWhilePreviewing);
+    // The batch kept its progress text, which the quiet preview holds back while it runs.
+    const std::string log = logText();
+    for (const char* name : {"SUNSET", "HARBOUR"}) {
+        const std::string output = path(out / (std::string(name) + ".RL7"));
+        EXPECT_EQ(FormatOf(output), std::optional<std::uint16_t>(1008)) << name;
+        EXPECT_NE(log.find(" -> " + output + "\r\n"), std::string::npos) << log;
+    }
+    EXPECT_EQ(Leftovers(), "");
+    EXPECT_TRUE(messages.empty());
 }
 
 // Closing the main window (or Exit) during a batch: the file under way is finished, the rest
