@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -131,8 +132,8 @@ const ToolCase kToolCases[] = {
 };
 
 // pixmill convert's output types, among them routes through temporaries (CLUT 4, Targa CLUT,
-// the PC formats through rud_ad) and plain copies.
-const int kOutputTypes[] = {1, 3, 4, 6, 7, 8, 10, 12, 13, 14, 15, 16};
+// the PC formats through rud_ad, PNG) and plain copies.
+const int kOutputTypes[] = {1, 3, 4, 6, 7, 8, 10, 12, 13, 14, 15, 16, 17};
 
 class Faults : public ::testing::Test {
 protected:
@@ -167,7 +168,7 @@ protected:
     // files), nothing left behind, inputs untouched.
     void expectCleanFailure(const CommandResult& result, const std::string& context) {
         EXPECT_EQ(result.status, 1) << context << ": " << result.output;
-        static const char* const kPhrases[] = {"No space left on device", "No such file or directory",
+        static const char* const kPhrases[] = {"No space left on device", "File too large", "No such file or directory",
                                                "Not a directory", "Can't", "can't", "cannot", "Error",
                                                "errors occured while processing these files"};
         const bool named = std::any_of(std::begin(kPhrases), std::end(kPhrases), [&](const char* phrase) {
@@ -307,6 +308,83 @@ TEST_F(Faults, ConvertWithoutAUsableTemporaryDirectory) {
         expectCleanFailure(result, context);
         EXPECT_TRUE(listing(output_).empty()) << context << ": " << joined(listing(output_));
         EXPECT_FALSE(fs::exists(absent)) << context;
+    }
+}
+
+// A real file system that fills up: a small tmpfs of our own (where this user may mount one).
+// Unlike a device, the output here is a real file, created and then cut short: it must go.
+class FullFilesystem : public Faults {
+protected:
+    static constexpr const char* kSize = "size=16k";  // four pages
+
+    void SetUp() override {
+        Faults::SetUp();
+        mountPoint_ = dir_.file("small");
+        fs::create_directory(mountPoint_);
+        if (::mount("pixmill-test", mountPoint_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kSize) != 0)
+            GTEST_SKIP() << "cannot mount a small file system here";
+        mounted_ = true;
+        // A full-screen picture of noise: no output type codes it into what the file system holds.
+        picture_ = dir_.file("screen.888");
+        std::vector<std::uint8_t> noise(384 * 280 * 3);
+        std::uint32_t state = 12345;
+        for (std::uint8_t& byte : noise) byte = std::uint8_t((state = state * 1103515245u + 12345u) >> 16);
+        ASSERT_EQ(ImageWriteRgb888(picture_.c_str(), 384, 280, noise), 0);
+    }
+    void TearDown() override {
+        if (mounted_) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+        Faults::TearDown();
+    }
+
+    // Leaves the file system with no free page at all.
+    void fill() {
+        std::FILE* filler = std::fopen((mountPoint_ + "/filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        const std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        std::fclose(filler);
+    }
+
+    std::vector<std::string> leftOnMount() const {
+        std::vector<std::string> names = listing(mountPoint_);
+        names.erase(std::remove(names.begin(), names.end(), "filler"), names.end());
+        return names;
+    }
+
+    std::string mountPoint_, picture_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullFilesystem, ConvertRemovesTheOutputItCouldNotFinish) {
+    for (int type : kOutputTypes) {
+        const std::string context = "type " + std::to_string(type);
+        const CommandResult result =
+            run("convert -t " + std::to_string(type) + " -o " + mountPoint_ + "/out " + picture_);
+        expectCleanFailure(result, context);
+        EXPECT_TRUE(leftOnMount().empty()) << context << ": " << joined(leftOnMount());
+    }
+}
+
+TEST_F(FullFilesystem, ToolsWritingToAFullFileSystemLeaveNothing) {
+    fill();
+    for (const ToolCase& c : kToolCases) {
+        expectCleanFailure(run(toolCommand(c, inputs_->path(c.input), mountPoint_ + "/out")), c.tool);
+        EXPECT_TRUE(leftOnMount().empty()) << c.tool << ": " << joined(leftOnMount());
+    }
+}
+
+// Working files on the full file system: the conversion fails before any output is made.
+TEST_F(FullFilesystem, ConvertWithTemporariesOnAFullFileSystem) {
+    fill();
+    for (int type : {4, 10, 14}) {
+        const std::string context = "type " + std::to_string(type);
+        const CommandResult result =
+            run("convert -t " + std::to_string(type) + " -o " + output_ + "/out " + inputs_->path("888"), mountPoint_);
+        EXPECT_EQ(result.status, 1) << context << ": " << result.output;
+        EXPECT_TRUE(listing(output_).empty()) << context << ": " << joined(listing(output_));
+        EXPECT_TRUE(leftOnMount().empty()) << context << ": " << joined(leftOnMount());
+        inputs_->expectUnchanged(context);
     }
 }
 

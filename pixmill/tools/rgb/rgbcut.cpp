@@ -88,6 +88,7 @@ int RgbcutMain(int argc, char** argv) {
         WINEXIT(1);
     }
     RefuseSameFile("rgbcut", args.source, args.destination);
+    NewDestination made(args.destination);
     FileHandle destination = OpenForWrite(args.destination);
     if (!destination) {
         ToolFprintf(nullptr, "can't open '%s' for write\n", args.destination);
@@ -149,6 +150,7 @@ int RgbcutMain(int argc, char** argv) {
     if (IffClose(output) < 0) Fail("Can't close output context.\n");
     if (source.close() < 0) Fail("Can't close input file.\n");
     if (destination.close() < 0) Fail("Can't close output file.\n");
+    made.keep();
     return 0;
 }
 

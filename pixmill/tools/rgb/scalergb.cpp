@@ -57,6 +57,7 @@ int ScalergbMain(int argc, char** argv) {
 
     FileHandle source = OpenForRead(sourceName);
     if (source) RefuseSameFile("scalergb", sourceName, destinationName);
+    NewDestination made(destinationName);
     FileHandle destination = source ? OpenForWrite(destinationName) : FileHandle();
     if (!source || !destination) {
         ToolFprintf(nullptr, "Can't open %s or %s\n", sourceName, destinationName);
@@ -111,7 +112,8 @@ int ScalergbMain(int argc, char** argv) {
     if (IffClose(input) < 0) Fail("Can't close input context.\n");
     if (IffClose(output) < 0) Fail("Can't close output context.\n");
     source.close();
-    destination.close();
+    if (destination.close() < 0) Fail("Can't close output file.\n");
+    made.keep();
     return 0;
 }
 
