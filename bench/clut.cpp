@@ -1,4 +1,4 @@
-// The CLUT tools' pixel work on corpus photographs at 768 x 560: inverse CLUT construction,
+// The CLUT tools' pixel work on corpus photographs at both screen sizes: inverse CLUT construction,
 // rgbtocl mapping and findclut design throughput, and the quality of findclut's 256- and
 // 128-colour pictures beside ImageMagick's quantiser (convert -colors N +dither) on the same
 // picture. Pictures are decoded and scaled by ImageMagick; without the corpus or ImageMagick
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/screen_pictures.h"
 #include "platform/tempfiles.h"
 #include "pixmill/tools/clut/clut_design.h"
 #include "pixmill/tools/clut/clut_mapping.h"
@@ -25,9 +26,6 @@ namespace {
 
 using namespace pixmill;
 
-constexpr int kWidth = 768;
-constexpr int kHeight = 560;
-constexpr std::size_t kPixels = std::size_t(kWidth) * kHeight;
 const char* const kPictures[] = {"astronaut", "chelsea", "coffee"};
 
 std::optional<std::vector<std::uint8_t>> ReadPpm(const std::string& command, int width, int height) {
@@ -58,32 +56,39 @@ std::optional<std::vector<std::uint8_t>> ReadPpm(const std::string& command, int
     return std::vector<std::uint8_t>(bytes.begin() + std::ptrdiff_t(pos), bytes.begin() + std::ptrdiff_t(pos + size));
 }
 
-std::string CorpusFile(const char* name) { return std::string(PIXMILL_CORPUS) + "/" + name + ".png"; }
+std::string CorpusFile(const char* name) { return pixmill::bench::CorpusFile(std::string(name) + ".png"); }
 
-// The picture scaled to 768 x 560, decoded once per run.
-const std::vector<std::uint8_t>* Picture(const char* name) {
-    static std::map<std::string, std::optional<std::vector<std::uint8_t>>> cache;
-    auto found = cache.find(name);
+// The benchmark's screen size: its first argument is the width.
+struct Size {
+    explicit Size(const benchmark::State& state)
+        : width(int(state.range(0))), height(pixmill::bench::ScreenHeight(width)) {}
+    int width, height;
+    double pixels() const { return double(width) * height; }
+};
+
+// The picture scaled to the size, decoded once per run.
+const std::vector<std::uint8_t>* Picture(const char* name, Size size) {
+    static std::map<std::pair<std::string, int>, std::optional<std::vector<std::uint8_t>>> cache;
+    const auto key = std::make_pair(std::string(name), size.width);
+    auto found = cache.find(key);
     if (found == cache.end()) {
         std::optional<std::vector<std::uint8_t>> pixels;
+        const std::string geometry = std::to_string(size.width) + "x" + std::to_string(size.height) + "!";
         if (std::filesystem::exists(CorpusFile(name)))
-            pixels = ReadPpm("convert '" + CorpusFile(name) + "' -resize 768x560! -depth 8 ppm:- 2>/dev/null", kWidth,
-                             kHeight);
-        found = cache.emplace(name, std::move(pixels)).first;
+            pixels = ReadPpm("convert '" + CorpusFile(name) + "' -resize " + geometry + " -depth 8 ppm:- 2>/dev/null",
+                             size.width, size.height);
+        found = cache.emplace(key, std::move(pixels)).first;
     }
     return found->second ? &*found->second : nullptr;
 }
 
 const std::vector<std::uint8_t>* PictureOrSkip(benchmark::State& state, const char* name) {
-    const std::vector<std::uint8_t>* pixels = Picture(name);
+    const std::vector<std::uint8_t>* pixels = Picture(name, Size(state));
     if (!pixels) state.SkipWithError("corpus picture or ImageMagick convert not available");
     return pixels;
 }
 
-void CountPixels(benchmark::State& state) {
-    state.counters["MPix/s"] =
-        benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+void CountPixels(benchmark::State& state) { pixmill::bench::SetMegapixelRate(state, Size(state).pixels()); }
 
 double Psnr(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
     double squares = 0;
@@ -102,9 +107,9 @@ struct Designed {
 };
 
 // findclut's work without the files: design, sort, invert, map.
-Designed DesignAndInvert(const std::vector<std::uint8_t>& rgb, int colours, const DesignSettings& settings) {
+Designed DesignAndInvert(const std::vector<std::uint8_t>& rgb, Size size, int colours, const DesignSettings& settings) {
     Designed d;
-    DesignResult result = DesignClut(rgb.data(), 3 * kWidth, kWidth, kHeight, colours, settings);
+    DesignResult result = DesignClut(rgb.data(), 3 * size.width, size.width, size.height, colours, settings);
     d.clut = result.clut;
     d.entries = result.entries;
     SortClut(d.clut, d.entries);
@@ -132,7 +137,8 @@ BENCHMARK(InverseClutStamp)->Unit(benchmark::kMillisecond);
 void InverseClutDesigned(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t>* rgb = PictureOrSkip(state, name);
     if (!rgb) return;
-    const DesignResult designed = DesignClut(rgb->data(), 3 * kWidth, kWidth, kHeight, 256, {});
+    const Size size(state);
+    const DesignResult designed = DesignClut(rgb->data(), 3 * size.width, size.width, size.height, 256, {});
     const WorkingClut reduced = ReduceClut(designed.clut, 6);
     for (auto _ : state) {
         InverseClut cube;
@@ -143,12 +149,13 @@ void InverseClutDesigned(benchmark::State& state, const char* name) {
 void Rgbtocl(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t>* rgb = PictureOrSkip(state, name);
     if (!rgb) return;
-    const int coefficient = int(state.range(0));
+    const Size size(state);
+    const int coefficient = int(state.range(1));
     InverseClut cube;
     BuildInverseClut(cube, ReduceClut(StandardClut(), 6), nullptr, 256, 6);
-    std::vector<std::uint8_t> out(ClutLineSize(kWidth) * kHeight);
+    std::vector<std::uint8_t> out(ClutLineSize(size.width) * size.height);
     for (auto _ : state) {
-        MapRgbToClut(rgb->data(), 3 * kWidth, kWidth, kHeight, StandardClut(), cube, coefficient, out.data());
+        MapRgbToClut(rgb->data(), 3 * size.width, size.width, size.height, StandardClut(), cube, coefficient, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     CountPixels(state);
@@ -157,14 +164,16 @@ void Rgbtocl(benchmark::State& state, const char* name) {
 void Findclut(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t>* rgb = PictureOrSkip(state, name);
     if (!rgb) return;
+    const Size size(state);
+    const std::int64_t method = state.range(1);
     DesignSettings settings;
-    settings.variance = state.range(0) == 1;
-    settings.fast = state.range(0) == 2;
-    state.SetLabel(state.range(0) == 0 ? "histogram" : state.range(0) == 1 ? "variance" : "fast");
-    std::vector<std::uint8_t> out(ClutLineSize(kWidth) * kHeight);
+    settings.variance = method == 1;
+    settings.fast = method == 2;
+    state.SetLabel(method == 0 ? "histogram" : method == 1 ? "variance" : "fast");
+    std::vector<std::uint8_t> out(ClutLineSize(size.width) * size.height);
     for (auto _ : state) {
-        const Designed d = DesignAndInvert(*rgb, 256, settings);
-        MapRgbToClut(rgb->data(), 3 * kWidth, kWidth, kHeight, d.clut, d.cube, 0, out.data());
+        const Designed d = DesignAndInvert(*rgb, size, 256, settings);
+        MapRgbToClut(rgb->data(), 3 * size.width, size.width, size.height, d.clut, d.cube, 0, out.data());
         benchmark::DoNotOptimize(out.data());
     }
     CountPixels(state);
@@ -176,26 +185,27 @@ void Findclut(benchmark::State& state, const char* name) {
 void Quality(benchmark::State& state, const char* name) {
     const std::vector<std::uint8_t>* rgb = PictureOrSkip(state, name);
     if (!rgb) return;
-    const int colours = int(state.range(0));
+    const Size size(state);
+    const int colours = int(state.range(1));
     const std::string ppm = platform::PrivateTempDirectory() + "/" + name + ".ppm";
     if (std::FILE* file = std::fopen(ppm.c_str(), "wb")) {
-        std::fprintf(file, "P6\n%d %d\n255\n", kWidth, kHeight);
+        std::fprintf(file, "P6\n%d %d\n255\n", size.width, size.height);
         std::fwrite(rgb->data(), 1, rgb->size(), file);
         std::fclose(file);
     }
     double ours = 0, theirs = 0, magickSeconds = 0;
     for (auto _ : state) {
-        const Designed d = DesignAndInvert(*rgb, colours, {});
-        std::vector<std::uint8_t> indices(ClutLineSize(kWidth) * kHeight);
-        MapRgbToClut(rgb->data(), 3 * kWidth, kWidth, kHeight, d.clut, d.cube, 0, indices.data());
+        const Designed d = DesignAndInvert(*rgb, size, colours, {});
+        std::vector<std::uint8_t> indices(ClutLineSize(size.width) * size.height);
+        MapRgbToClut(rgb->data(), 3 * size.width, size.width, size.height, d.clut, d.cube, 0, indices.data());
         std::vector<std::uint8_t> back(rgb->size());
-        ExpandClutToRgb(indices.data(), ClutLineSize(kWidth), kWidth, kHeight, d.clut, back.data());
+        ExpandClutToRgb(indices.data(), ClutLineSize(size.width), size.width, size.height, d.clut, back.data());
         ours = Psnr(*rgb, back);
 
         state.PauseTiming();
         const auto start = std::chrono::steady_clock::now();
-        const auto magick = ReadPpm("convert '" + ppm + "' -colors " + std::to_string(colours) + " +dither ppm:-", kWidth,
-                                    kHeight);
+        const auto magick = ReadPpm("convert '" + ppm + "' -colors " + std::to_string(colours) + " +dither ppm:-",
+                                    size.width, size.height);
         magickSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         theirs = magick ? Psnr(*rgb, *magick) : 0;
         state.ResumeTiming();
@@ -203,29 +213,30 @@ void Quality(benchmark::State& state, const char* name) {
     std::remove(ppm.c_str());
     state.counters["PSNR_pixmill_dB"] = ours;
     state.counters["PSNR_magick_dB"] = theirs;
-    state.counters["magick_MPix/s"] = magickSeconds > 0 ? double(kPixels) / magickSeconds / 1e6 : 0;
+    state.counters["magick_MPix/s"] = magickSeconds > 0 ? size.pixels() / magickSeconds / 1e6 : 0;
     state.counters["pixmill_MPix/s"] =
-        benchmark::Counter(double(kPixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+        benchmark::Counter(size.pixels() * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
+// Every benchmark of a picture: the width first, then its own argument.
 bool RegisterAll() {
+    const std::vector<std::int64_t> widths(pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end());
     for (const char* name : kPictures) {
-        benchmark::RegisterBenchmark(("InverseClutDesigned/" + std::string(name)).c_str(), InverseClutDesigned, name)
+        const std::string picture(name);
+        benchmark::RegisterBenchmark(("InverseClutDesigned/" + picture).c_str(), InverseClutDesigned, name)
+            ->Apply(pixmill::bench::OverScreenSizes)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Rgbtocl/" + std::string(name)).c_str(), Rgbtocl, name)
-            ->ArgName("coef")
-            ->Arg(0)
-            ->Arg(64)
-            ->Arg(128)
+        benchmark::RegisterBenchmark(("Rgbtocl/" + picture).c_str(), Rgbtocl, name)
+            ->ArgNames({"width", "coef"})
+            ->ArgsProduct({widths, {0, 64, 128}})
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Findclut/" + std::string(name)).c_str(), Findclut, name)
-            ->ArgName("method")
-            ->DenseRange(0, 2)
+        benchmark::RegisterBenchmark(("Findclut/" + picture).c_str(), Findclut, name)
+            ->ArgNames({"width", "method"})
+            ->ArgsProduct({widths, {0, 1, 2}})
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Quality/" + std::string(name)).c_str(), Quality, name)
-            ->ArgName("colours")
-            ->Arg(256)
-            ->Arg(128)
+        benchmark::RegisterBenchmark(("Quality/" + picture).c_str(), Quality, name)
+            ->ArgNames({"width", "colours"})
+            ->ArgsProduct({widths, {256, 128}})
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }

@@ -1,11 +1,12 @@
-// The IFF stream layer moving a picture: writing an RGB888 IMAG form (header and data in the
-// 32000-byte portions) and reading it back, through an in-memory file.
+// The IFF stream layer moving a screen picture: writing an RGB888 IMAG form (header and data in
+// the 32000-byte portions) and reading it back, through an in-memory file.
 #include <benchmark/benchmark.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
+#include "bench/support/screen_pictures.h"
 #include "pixmill/iff/iff.h"
 #include "pixmill/iff/imag.h"
 
@@ -13,42 +14,39 @@ namespace {
 
 using namespace pixmill;
 
-constexpr int kWidth = 768;
-constexpr int kHeight = 560;
-
-ImagHeader Rgb888Header() {
+ImagHeader Rgb888Header(int width) {
     ImagHeader header;
-    header.width = kWidth;
-    header.lineSize = 3 * kWidth;
-    header.height = kHeight;
+    header.width = std::uint16_t(width);
+    header.lineSize = std::uint16_t(3 * width);
+    header.height = std::uint16_t(bench::ScreenHeight(width));
     header.imageType = ImageType::RGB888;
     header.bitsPerPixel = 24;
     return header;
 }
 
-void WritePicture(int fd, const std::vector<std::uint8_t>& pixels) {
+void WritePicture(int fd, int width, const std::vector<std::uint8_t>& pixels) {
     ::lseek(fd, 0, SEEK_SET);
     IffContextPtr context = IffOpen(fd, kIffOutput, kIdImag);
-    ImagWriteHeader(*context, Rgb888Header(), static_cast<std::uint32_t>(pixels.size()));
+    ImagWriteHeader(*context, Rgb888Header(width), static_cast<std::uint32_t>(pixels.size()));
     IffWriteData(*context, pixels.data(), static_cast<std::uint32_t>(pixels.size()));
     IffEndChunk(*context);
     IffClose(context);
 }
 
 void IffWriteRgb888(benchmark::State& state) {
+    const bench::Photograph& p = bench::ScreenPhotograph(int(state.range(0)));
     const int fd = memfd_create("bench", 0);
-    const std::vector<std::uint8_t> pixels(std::size_t{3} * kWidth * kHeight, 0x42);
-    for (auto _ : state) WritePicture(fd, pixels);
-    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    for (auto _ : state) WritePicture(fd, p.width, p.rgb);
+    bench::SetMegapixelRate(state, double(p.width) * p.height);
     ::close(fd);
 }
-BENCHMARK(IffWriteRgb888)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IffWriteRgb888)->Apply(bench::OverScreenSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void IffReadRgb888(benchmark::State& state) {
+    const bench::Photograph& p = bench::ScreenPhotograph(int(state.range(0)));
     const int fd = memfd_create("bench", 0);
-    std::vector<std::uint8_t> pixels(std::size_t{3} * kWidth * kHeight, 0x42);
-    WritePicture(fd, pixels);
+    WritePicture(fd, p.width, p.rgb);
+    std::vector<std::uint8_t> pixels(p.rgb.size());
     ImagHeader header;
     for (auto _ : state) {
         ::lseek(fd, 0, SEEK_SET);
@@ -58,10 +56,9 @@ void IffReadRgb888(benchmark::State& state) {
         benchmark::DoNotOptimize(IffReadData(*context, pixels.data(), static_cast<std::uint32_t>(size)));
         IffClose(context);
     }
-    state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * kWidth * kHeight / 1e6,
-                                                    benchmark::Counter::kIsRate);
+    bench::SetMegapixelRate(state, double(p.width) * p.height);
     ::close(fd);
 }
-BENCHMARK(IffReadRgb888)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IffReadRgb888)->Apply(bench::OverScreenSizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,43 +1,29 @@
-// PNG and JPEG reading and PNG writing of a 768 x 560 photograph (the corpus one, or a
-// synthetic picture when the corpus is not at hand), in megapixels per second. The libraries
-// do the coding; what is measured is our whole path, transforms and compositing included,
-// beside libjpeg-turbo's plain decode of the same file as the peer.
+// PNG and JPEG reading and PNG writing of the screen photographs, in megapixels per second. The
+// libraries do the coding; what is measured in process is our whole path, transforms and
+// compositing included, beside libjpeg-turbo's plain decode of the same file. Whole commands:
+// pngtorgb, jpgtorgb and rgbtopng beside netpbm's pngtopnm, jpegtopnm and pnmtopng.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <string>
 #include <vector>
 
+#include "bench/support/screen_pictures.h"
 #include "pixmill/bridge/png_jpeg.h"
+#include "pixmill/image/writers.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-constexpr int kWidth = 768, kHeight = 560;
+using pixmill::bench::Bytes;
+using pixmill::bench::Photograph;
 
-const Bytes& photograph() {
-    static const Bytes rgb = [] {
-        Bytes p(std::size_t(kWidth) * kHeight * 3);
-        std::ifstream in(PIXMILL_CORPUS "/astronaut-768x560.tga", std::ios::binary);
-        Bytes tga{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        const bool usable = tga.size() >= 18 + p.size() && tga[2] == 2 && tga[16] == 24;
-        for (std::size_t i = 0; i < p.size() / 3; ++i) {
-            if (usable) {
-                const std::uint8_t* bgr = &tga[18 + tga[0] + i * 3];
-                p[i * 3] = bgr[2], p[i * 3 + 1] = bgr[1], p[i * 3 + 2] = bgr[0];
-            } else {
-                const std::size_t x = i % kWidth, y = i / kWidth;
-                p[i * 3] = std::uint8_t(x * 255 / kWidth), p[i * 3 + 1] = std::uint8_t((x * y) >> 8), p[i * 3 + 2] = std::uint8_t(y);
-            }
-        }
-        return p;
-    }();
-    return rgb;
+const Photograph& photographOf(const benchmark::State& state) {
+    return pixmill::bench::ScreenPhotograph(int(state.range(0)));
 }
 
-Bytes jpegOf(const Bytes& rgb, bool progressive) {
+Bytes jpegOf(const Photograph& p, bool progressive) {
     jpeg_compress_struct info{};
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
@@ -45,13 +31,14 @@ Bytes jpegOf(const Bytes& rgb, bool progressive) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = kWidth, info.image_height = kHeight, info.input_components = 3, info.in_color_space = JCS_RGB;
+    info.image_width = JDIMENSION(p.width), info.image_height = JDIMENSION(p.height);
+    info.input_components = 3, info.in_color_space = JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<std::uint8_t*>(rgb.data()) + std::size_t(info.next_scanline) * kWidth * 3;
+        JSAMPROW row = const_cast<std::uint8_t*>(p.rgb.data()) + std::size_t(info.next_scanline) * p.width * 3;
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -62,36 +49,45 @@ Bytes jpegOf(const Bytes& rgb, bool progressive) {
 }
 
 void setRate(benchmark::State& state) {
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    const Photograph& p = photographOf(state);
+    pixmill::bench::SetMegapixelRate(state, double(p.width) * p.height);
 }
 
-void BM_PngEncodeRgb(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(pixmill::EncodePngRgb(kWidth, kHeight, photograph()));
+void PngEncodeRgb(benchmark::State& state) {
+    const Photograph& p = photographOf(state);
+    for (auto _ : state) benchmark::DoNotOptimize(pixmill::EncodePngRgb(p.width, p.height, p.rgb));
     setRate(state);
 }
-BENCHMARK(BM_PngEncodeRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngEncodeRgb)->Apply(pixmill::bench::OverScreenSizes)->Unit(benchmark::kMillisecond);
 
-void BM_PngDecodeRgb(benchmark::State& state) {
-    const Bytes file = pixmill::EncodePngRgb(kWidth, kHeight, photograph());
+void PngDecodeRgb(benchmark::State& state) {
+    const Photograph& p = photographOf(state);
+    const Bytes file = pixmill::EncodePngRgb(p.width, p.height, p.rgb);
     pixmill::DecodedPicture picture;
     for (auto _ : state) benchmark::DoNotOptimize(pixmill::DecodePng(file, picture).ok);
     setRate(state);
 }
-BENCHMARK(BM_PngDecodeRgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(PngDecodeRgb)->Apply(pixmill::bench::OverScreenSizes)->Unit(benchmark::kMillisecond);
 
-void BM_JpegDecode(benchmark::State& state) {
-    const Bytes file = jpegOf(photograph(), state.range(0) != 0);
+void OverSizesAndScans(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"width", "progressive"});
+    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, {0, 1}});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void JpegDecode(benchmark::State& state) {
+    const Bytes file = jpegOf(photographOf(state), state.range(1) != 0);
     pixmill::DecodedPicture picture;
     for (auto _ : state) benchmark::DoNotOptimize(pixmill::DecodeJpeg(file, picture).ok);
     setRate(state);
 }
-BENCHMARK(BM_JpegDecode)->Arg(0)->Arg(1)->ArgNames({"progressive"})->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegDecode)->Apply(OverSizesAndScans);
 
 // The peer: libjpeg-turbo alone, decoding into one reused buffer.
-void BM_JpegDecodePeerLibjpeg(benchmark::State& state) {
-    const Bytes file = jpegOf(photograph(), state.range(0) != 0);
-    Bytes out(std::size_t(kWidth) * kHeight * 3);
+void LibjpegDecode(benchmark::State& state) {
+    const Photograph& p = photographOf(state);
+    const Bytes file = jpegOf(p, state.range(1) != 0);
+    Bytes out(p.rgb.size());
     for (auto _ : state) {
         jpeg_decompress_struct info{};
         jpeg_error_mgr errors{};
@@ -102,7 +98,7 @@ void BM_JpegDecodePeerLibjpeg(benchmark::State& state) {
         info.out_color_space = JCS_RGB;
         jpeg_start_decompress(&info);
         while (info.output_scanline < info.output_height) {
-            JSAMPROW row = out.data() + std::size_t(info.output_scanline) * kWidth * 3;
+            JSAMPROW row = out.data() + std::size_t(info.output_scanline) * p.width * 3;
             jpeg_read_scanlines(&info, &row, 1);
         }
         jpeg_finish_decompress(&info);
@@ -111,6 +107,81 @@ void BM_JpegDecodePeerLibjpeg(benchmark::State& state) {
     }
     setRate(state);
 }
-BENCHMARK(BM_JpegDecodePeerLibjpeg)->Arg(0)->Arg(1)->ArgNames({"progressive"})->Unit(benchmark::kMillisecond);
+BENCHMARK(LibjpegDecode)->Apply(OverSizesAndScans);
+
+// ---- whole commands on files of the photograph
+
+std::string scratchFile(const benchmark::State& state, const std::string& extension) {
+    return (pixmill::bench::ScratchDirectory() / ("photo" + std::to_string(state.range(0)) + "." + extension)).string();
+}
+
+std::string pngFile(const benchmark::State& state) {
+    const std::string path = scratchFile(state, "png");
+    const Photograph& p = photographOf(state);
+    pixmill::bench::WriteBytes(path, pixmill::EncodePngRgb(p.width, p.height, p.rgb));
+    return path;
+}
+
+std::string jpegFile(const benchmark::State& state) {
+    const std::string path = scratchFile(state, "jpg");
+    pixmill::bench::WriteBytes(path, jpegOf(photographOf(state), false));
+    return path;
+}
+
+std::string ppmFile(const benchmark::State& state) {
+    const std::string path = scratchFile(state, "ppm");
+    const Photograph& p = photographOf(state);
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << p.width << " " << p.height << "\n255\n";
+    out.write(reinterpret_cast<const char*>(p.rgb.data()), std::streamsize(p.rgb.size()));
+    return path;
+}
+
+std::string rgb888File(const benchmark::State& state) {
+    const std::string path = scratchFile(state, "888");
+    const Photograph& p = photographOf(state);
+    pixmill::ImageWriteRgb888(path.c_str(), p.width, p.height, p.rgb);
+    return path;
+}
+
+void command(benchmark::State& state, const std::string& program, const std::string& line) {
+    pixmill::bench::RunCommand(state, program, line);
+    setRate(state);
+}
+
+const std::string kPixmill = pixmill::bench::PixmillProgram();
+
+void PixmillPngToRgbCommand(benchmark::State& state) {
+    const std::string out = scratchFile(state, "out");
+    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " pngtorgb " + pngFile(state) + " " + out + " >/dev/null");
+}
+void NetpbmPngtopnmCommand(benchmark::State& state) {
+    command(state, "pngtopnm", "pngtopnm " + pngFile(state) + " >/dev/null 2>&1");
+}
+void PixmillJpegToRgbCommand(benchmark::State& state) {
+    const std::string out = scratchFile(state, "out");
+    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " jpgtorgb " + jpegFile(state) + " " + out + " >/dev/null");
+}
+void NetpbmJpegtopnmCommand(benchmark::State& state) {
+    command(state, "jpegtopnm", "jpegtopnm " + jpegFile(state) + " >/dev/null 2>&1");
+}
+void PixmillRgbToPngCommand(benchmark::State& state) {
+    const std::string out = scratchFile(state, "out.png");
+    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " rgbtopng " + rgb888File(state) + " " + out + " >/dev/null");
+}
+void NetpbmPnmtopngCommand(benchmark::State& state) {
+    command(state, "pnmtopng", "pnmtopng " + ppmFile(state) + " >/dev/null 2>&1");
+}
+
+void OverSizesTimed(benchmark::internal::Benchmark* b) {
+    pixmill::bench::OverScreenSizes(b);
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(PixmillPngToRgbCommand)->Apply(OverSizesTimed);
+BENCHMARK(NetpbmPngtopnmCommand)->Apply(OverSizesTimed);
+BENCHMARK(PixmillJpegToRgbCommand)->Apply(OverSizesTimed);
+BENCHMARK(NetpbmJpegtopnmCommand)->Apply(OverSizesTimed);
+BENCHMARK(PixmillRgbToPngCommand)->Apply(OverSizesTimed);
+BENCHMARK(NetpbmPnmtopngCommand)->Apply(OverSizesTimed);
 
 }  // namespace

@@ -1,155 +1,107 @@
-// RL7 and RL3 coding and decoding on a 768 x 560 photograph reduced to 7 (and 3) bits of
-// colour index. The photograph is the corpus's 768 x 560 Targa when it is there; otherwise a
-// generated picture with smooth shading, edges and grain stands in for it.
+// RL7 and RL3 coding and decoding of the screen photographs reduced to 7 (and 3) bits of
+// colour index.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "bench/support/screen_pictures.h"
 #include "pixmill/tools/runlength/rl3_codec.h"
 #include "pixmill/tools/runlength/rl7_codec.h"
 
 namespace {
 
-constexpr int kWidth = 768;
-constexpr int kHeight = 560;
-
-struct Picture {
-    std::vector<std::uint8_t> rgb;  // kWidth * kHeight * 3, top line first
-    bool fromCorpus = false;
-};
-
-Picture LoadPicture() {
-    Picture picture;
-    std::ifstream in(PIXMILL_CORPUS "/astronaut-768x560.tga", std::ios::binary);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (file.size() >= 18 + static_cast<std::size_t>(kWidth) * kHeight * 3 && file[2] == 2 && file[16] == 24 &&
-        (file[12] | file[13] << 8) == kWidth && (file[14] | file[15] << 8) == kHeight) {
-        const std::size_t base = 18 + file[0];
-        const bool topFirst = file[17] & 0x20;
-        picture.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
-        for (int y = 0; y < kHeight; ++y) {
-            const int row = topFirst ? y : kHeight - 1 - y;
-            for (int x = 0; x < kWidth; ++x) {
-                const std::uint8_t* bgr = &file[base + (static_cast<std::size_t>(row) * kWidth + x) * 3];
-                std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-                out[0] = bgr[2];
-                out[1] = bgr[1];
-                out[2] = bgr[0];
-            }
-        }
-        picture.fromCorpus = true;
-        return picture;
-    }
-    picture.rgb.resize(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = static_cast<int>(seed >> 28) - 8;
-            const double d = std::hypot(x - 300.0, y - 260.0);
-            const bool disc = d < 170;
-            std::uint8_t* out = &picture.rgb[(static_cast<std::size_t>(y) * kWidth + x) * 3];
-            const int base = disc ? 200 - static_cast<int>(d / 2) : 40 + y / 5;
-            out[0] = static_cast<std::uint8_t>(std::clamp(base + grain, 0, 255));
-            out[1] = static_cast<std::uint8_t>(std::clamp((disc ? 120 : 90 + x / 12) + grain, 0, 255));
-            out[2] = static_cast<std::uint8_t>(std::clamp((disc ? 60 : 160 - y / 6) + grain, 0, 255));
-        }
-    return picture;
-}
-
-const Picture& ThePicture() {
-    static const Picture picture = LoadPicture();
-    return picture;
-}
+using pixmill::bench::Bytes;
+using pixmill::bench::Photograph;
 
 // CLUT7: a 5 x 5 x 5 colour cube (125 entries), nearest level, no dithering.
-std::vector<std::uint8_t> Clut7Image() {
-    const auto& rgb = ThePicture().rgb;
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(kWidth) * kHeight);
+Bytes Clut7Image(const Photograph& p) {
+    Bytes image(std::size_t(p.width) * p.height);
     for (std::size_t i = 0; i < image.size(); ++i) {
-        const int r = (rgb[i * 3] * 4 + 127) / 255, g = (rgb[i * 3 + 1] * 4 + 127) / 255, b = (rgb[i * 3 + 2] * 4 + 127) / 255;
-        image[i] = static_cast<std::uint8_t>(r * 25 + g * 5 + b);
+        const std::uint8_t* rgb = &p.rgb[i * 3];
+        const int r = (rgb[0] * 4 + 127) / 255, g = (rgb[1] * 4 + 127) / 255, b = (rgb[2] * 4 + 127) / 255;
+        image[i] = std::uint8_t(r * 25 + g * 5 + b);
     }
     return image;
 }
 
-// CLUT4 with 8 entries: one bit per primary, two pixels per byte; line size 384.
-std::vector<std::uint8_t> Clut4Image() {
-    const auto& rgb = ThePicture().rgb;
-    std::vector<std::uint8_t> image(static_cast<std::size_t>(kWidth / 2) * kHeight);
+// CLUT4 with 8 entries: one bit per primary, two pixels per byte.
+Bytes Clut4Image(const Photograph& p) {
+    Bytes image(std::size_t(p.width / 2) * p.height);
     for (std::size_t i = 0; i < image.size(); ++i) {
         std::uint8_t pair = 0;
         for (int k = 0; k < 2; ++k) {
-            const std::uint8_t* p = &rgb[(i * 2 + k) * 3];
-            const int index = (p[0] >= 128) << 2 | (p[1] >= 128) << 1 | (p[2] >= 128);
-            pair = static_cast<std::uint8_t>(pair << 4 | index);
+            const std::uint8_t* rgb = &p.rgb[(i * 2 + k) * 3];
+            pair = std::uint8_t(pair << 4 | (rgb[0] >= 128) << 2 | (rgb[1] >= 128) << 1 | (rgb[2] >= 128));
         }
         image[i] = pair;
     }
     return image;
 }
 
+const Photograph& PhotographOf(const benchmark::State& state) {
+    return pixmill::bench::ScreenPhotograph(int(state.range(0)));
+}
+
 void Report(benchmark::State& state, std::size_t coded) {
-    state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(kWidth) * kHeight / 1e6,
-                                                  benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["coded_bytes"] = static_cast<double>(coded);
-    state.SetLabel(ThePicture().fromCorpus ? "corpus photograph" : "generated picture");
+    const Photograph& p = PhotographOf(state);
+    pixmill::bench::SetMegapixelRate(state, double(p.width) * p.height);
+    state.counters["coded_bytes"] = double(coded);
+    state.SetLabel(p.source);
 }
 
 void Rl7Code(benchmark::State& state) {
-    const auto image = Clut7Image();
-    std::vector<std::uint8_t> out(pixmill::Rl7CodedBound(kWidth, kHeight, false));
+    const Photograph& p = PhotographOf(state);
+    const Bytes image = Clut7Image(p);
+    Bytes out(pixmill::Rl7CodedBound(p.width, p.height, false));
     pixmill::Rl7CodeResult r;
     for (auto _ : state) {
-        r = pixmill::Rl7CodeImage(image.data(), kWidth, kHeight, kWidth, false, 255, out);
+        r = pixmill::Rl7CodeImage(image.data(), p.width, p.height, p.width, false, 255, out);
         benchmark::DoNotOptimize(r);
     }
     Report(state, r.size);
 }
-BENCHMARK(Rl7Code);
+BENCHMARK(Rl7Code)->Apply(pixmill::bench::OverScreenSizes);
 
 void Rl7Decode(benchmark::State& state) {
-    const auto image = Clut7Image();
-    std::vector<std::uint8_t> coded(pixmill::Rl7CodedBound(kWidth, kHeight, false));
-    coded.resize(pixmill::Rl7CodeImage(image.data(), kWidth, kHeight, kWidth, false, 255, coded).size);
-    std::vector<std::uint8_t> out(image.size());
+    const Photograph& p = PhotographOf(state);
+    const Bytes image = Clut7Image(p);
+    Bytes coded(pixmill::Rl7CodedBound(p.width, p.height, false));
+    coded.resize(pixmill::Rl7CodeImage(image.data(), p.width, p.height, p.width, false, 255, coded).size);
+    Bytes out(image.size());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pixmill::Rl7DecodeImage(coded, kWidth, kHeight, kWidth, out));
+        benchmark::DoNotOptimize(pixmill::Rl7DecodeImage(coded, p.width, p.height, p.width, out));
         benchmark::ClobberMemory();
     }
     Report(state, coded.size());
 }
-BENCHMARK(Rl7Decode);
+BENCHMARK(Rl7Decode)->Apply(pixmill::bench::OverScreenSizes);
 
 void Rl3Code(benchmark::State& state) {
-    const auto image = Clut4Image();
-    std::vector<std::uint8_t> out(pixmill::Rl3CodedBound(kWidth / 2, kHeight));
+    const Photograph& p = PhotographOf(state);
+    const Bytes image = Clut4Image(p);
+    Bytes out(pixmill::Rl3CodedBound(p.width / 2, p.height));
     pixmill::Rl3CodeResult r;
     for (auto _ : state) {
-        r = pixmill::Rl3CodeImage(image.data(), kWidth / 2, kHeight, out);
+        r = pixmill::Rl3CodeImage(image.data(), p.width / 2, p.height, out);
         benchmark::DoNotOptimize(r);
     }
     Report(state, r.size);
 }
-BENCHMARK(Rl3Code);
+BENCHMARK(Rl3Code)->Apply(pixmill::bench::OverScreenSizes);
 
 void Rl3Decode(benchmark::State& state) {
-    const auto image = Clut4Image();
-    std::vector<std::uint8_t> coded(pixmill::Rl3CodedBound(kWidth / 2, kHeight));
-    coded.resize(pixmill::Rl3CodeImage(image.data(), kWidth / 2, kHeight, coded).size);
-    std::vector<std::uint8_t> out(image.size());
+    const Photograph& p = PhotographOf(state);
+    const Bytes image = Clut4Image(p);
+    Bytes coded(pixmill::Rl3CodedBound(p.width / 2, p.height));
+    coded.resize(pixmill::Rl3CodeImage(image.data(), p.width / 2, p.height, coded).size);
+    Bytes out(image.size());
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pixmill::Rl3DecodeImage(coded, kWidth / 2, kHeight, out));
+        benchmark::DoNotOptimize(pixmill::Rl3DecodeImage(coded, p.width / 2, p.height, out));
         benchmark::ClobberMemory();
     }
     Report(state, coded.size());
 }
-BENCHMARK(Rl3Decode);
+BENCHMARK(Rl3Decode)->Apply(pixmill::bench::OverScreenSizes);
 
 }  // namespace

@@ -1,9 +1,8 @@
-// Targa reading and writing: the pixel loops over buffers, then tgatorgb on the corpus's
-// 768 × 560 24-bit file and its run-length file, beside netpbm's tgatoppm and ImageMagick's
+// Targa reading and writing: the pixel loops over buffers, then tgatorgb on 24-bit files of the
+// screen photographs, plain and run-length coded, beside netpbm's tgatoppm and ImageMagick's
 // convert on the same files (external commands timed by the wall clock, our command line too).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/screen_pictures.h"
 #include "platform/tempfiles.h"
 #include "pixmill/bridge/targa.h"
 #include "pixmill/runtime/export_table.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-constexpr unsigned kWidth = 768, kHeight = 560;
-
-Bytes ReadAll(const std::string& name) {
-    Bytes bytes;
-    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-        std::uint8_t buffer[65536];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
-void SetMegapixels(benchmark::State& state, double pixelsPerIteration) {
-    state.counters["MP/s"] =
-        benchmark::Counter(pixelsPerIteration * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+using pixmill::bench::Bytes;
 
 Bytes Noise(std::size_t size) {
     Bytes bytes(size);
@@ -49,20 +31,28 @@ Bytes Noise(std::size_t size) {
 
 // ---- pixel loops
 
+// Arguments: the screen width, then the Targa depth.
+void OverSizesAndDepths(benchmark::internal::Benchmark* b, std::vector<std::int64_t> depths) {
+    b->ArgNames({"width", "depth"});
+    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, std::move(depths)});
+}
+
 void TargaLinesToRgb888(benchmark::State& state) {
-    const auto depth = static_cast<unsigned>(state.range(0));
+    const auto kWidth = static_cast<unsigned>(state.range(0)), kHeight = unsigned(pixmill::bench::ScreenHeight(int(kWidth)));
+    const auto depth = static_cast<unsigned>(state.range(1));
     const Bytes lines = Noise(std::size_t{kWidth} * kHeight * depth / 8);
     Bytes rgb(std::size_t{kWidth} * kHeight * 3);
     for (auto _ : state) {
         pixmill::TargaPixelsToRgb888(lines, kWidth, kHeight, depth, rgb);
         benchmark::DoNotOptimize(rgb.data());
     }
-    SetMegapixels(state, kWidth * kHeight);
+    pixmill::bench::SetMegapixelRate(state, kWidth * kHeight);
 }
-BENCHMARK(TargaLinesToRgb888)->Arg(16)->Arg(24)->Arg(32);
+BENCHMARK(TargaLinesToRgb888)->Apply([](auto* b) { OverSizesAndDepths(b, {16, 24, 32}); });
 
 void Rgb888ToTargaLines(benchmark::State& state) {
-    const auto depth = static_cast<unsigned>(state.range(0));
+    const auto kWidth = static_cast<unsigned>(state.range(0)), kHeight = unsigned(pixmill::bench::ScreenHeight(int(kWidth)));
+    const auto depth = static_cast<unsigned>(state.range(1));
     const Bytes rgb = Noise(std::size_t{kWidth} * kHeight * 3);
     Bytes lines(std::size_t{kWidth} * kHeight * depth / 8);
     for (auto _ : state) {
@@ -74,9 +64,9 @@ void Rgb888ToTargaLines(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(lines.data());
     }
-    SetMegapixels(state, kWidth * kHeight);
+    pixmill::bench::SetMegapixelRate(state, kWidth * kHeight);
 }
-BENCHMARK(Rgb888ToTargaLines)->Arg(16)->Arg(32);
+BENCHMARK(Rgb888ToTargaLines)->Apply([](auto* b) { OverSizesAndDepths(b, {16, 32}); });
 
 // Run-length data of a photograph-like picture: runs in flat areas, raw packets elsewhere.
 Bytes RunLengthPicture(unsigned width, unsigned height) {
@@ -101,43 +91,37 @@ Bytes RunLengthPicture(unsigned width, unsigned height) {
 }
 
 void ExpandRunLength(benchmark::State& state) {
+    const auto kWidth = static_cast<unsigned>(state.range(0)), kHeight = unsigned(pixmill::bench::ScreenHeight(int(kWidth)));
     const Bytes packets = RunLengthPicture(kWidth, kHeight);
     Bytes out(std::size_t{kWidth} * kHeight * 3);
     for (auto _ : state) {
         if (!pixmill::ExpandTargaRle(packets, 3, out)) state.SkipWithError("expansion failed");
         benchmark::DoNotOptimize(out.data());
     }
-    SetMegapixels(state, kWidth * kHeight);
+    pixmill::bench::SetMegapixelRate(state, kWidth * kHeight);
 }
-BENCHMARK(ExpandRunLength);
+BENCHMARK(ExpandRunLength)->Apply(pixmill::bench::OverScreenSizes);
 
 // ---- whole files
 
-std::string Corpus(const char* name) { return std::string(PIXMILL_CORPUS) + "/" + name; }
-
-// Pixels of a Targa file, from its header.
-double TargaPixels(const std::string& name) {
-    const Bytes bytes = ReadAll(name);
-    if (bytes.size() < pixmill::kTargaHeaderSize) return 0;
-    const pixmill::TargaHeader h = pixmill::ParseTargaHeader(bytes);
-    return double(h.width) * h.height;
+// The screen photograph of the benchmark's width as a Targa file (range 1: run-length coded).
+std::string TargaFileFor(const benchmark::State& state) {
+    const pixmill::bench::Photograph& photo = pixmill::bench::ScreenPhotograph(int(state.range(0)));
+    const bool runLength = state.range(1) != 0;
+    const auto path = pixmill::bench::ScratchDirectory() /
+                      ("photo" + std::to_string(photo.width) + (runLength ? "-rle" : "") + ".tga");
+    if (!std::filesystem::exists(path)) pixmill::bench::WriteBytes(path, pixmill::bench::TargaFile(photo, runLength));
+    return path.string();
 }
 
-bool HaveProgram(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string CommandLineProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "pixmill").string();
+double PixelsOf(const benchmark::State& state) {
+    const int width = int(state.range(0));
+    return double(width) * pixmill::bench::ScreenHeight(width);
 }
 
 // tgatorgb in this process: file in, RGB888 image file out.
-void TgatorgbInProcess(benchmark::State& state, const char* file) {
-    const std::string source = Corpus(file);
-    if (!std::filesystem::exists(source)) {
-        state.SkipWithError("corpus file missing");
-        return;
-    }
+void TgatorgbInProcess(benchmark::State& state) {
+    const std::string source = TargaFileFor(state);
     const std::string destination = platform::PrivateTempDirectory() + "/bench.rgb";
     const pixmill::ExportEntry* tool = pixmill::FindTool("tgatorgb");
     for (auto _ : state) {
@@ -148,56 +132,37 @@ void TgatorgbInProcess(benchmark::State& state, const char* file) {
         if (pixmill::CallTool(*tool, command.data()) != 0) state.SkipWithError("tgatorgb failed");
     }
     std::filesystem::remove(destination);
-    SetMegapixels(state, TargaPixels(source));
+    pixmill::bench::SetMegapixelRate(state, PixelsOf(state));
 }
 
-// An external command per iteration, timed by the wall clock.
-void External(benchmark::State& state, const std::string& program, const std::string& command, const std::string& file) {
-    if (!std::filesystem::exists(file)) {
-        state.SkipWithError("corpus file missing");
-        return;
-    }
-    if (!HaveProgram(program.c_str())) {
-        state.SkipWithError((program + " not installed").c_str());
-        return;
-    }
+void External(benchmark::State& state, const std::string& program, const std::string& command) {
+    pixmill::bench::RunCommand(state, program, command);
+    pixmill::bench::SetMegapixelRate(state, PixelsOf(state));
+}
+
+void PixmillCommand(benchmark::State& state) {
+    const std::string program = pixmill::bench::PixmillProgram();
     const std::string destination = platform::PrivateTempDirectory() + "/bench.out";
-    for (auto _ : state) {
-        std::filesystem::remove(destination);
-        const auto start = std::chrono::steady_clock::now();
-        const int status = std::system(command.c_str());
-        const auto stop = std::chrono::steady_clock::now();
-        if (status != 0) state.SkipWithError((command + " failed").c_str());
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    }
-    std::filesystem::remove(destination);
-    SetMegapixels(state, TargaPixels(file));
+    External(state, program,
+             "rm -f " + destination + " && " + program + " tgatorgb " + TargaFileFor(state) + " " + destination + " >/dev/null");
 }
 
-void PixmillCommand(benchmark::State& state, const char* file) {
-    const std::string source = Corpus(file);
-    const std::string program = CommandLineProgram();
-    External(state, program, program + " tgatorgb " + source + " " + platform::PrivateTempDirectory() + "/bench.out >/dev/null",
-             source);
+void Tgatoppm(benchmark::State& state) {
+    External(state, "tgatoppm", "tgatoppm " + TargaFileFor(state) + " >/dev/null 2>&1");
 }
 
-void Tgatoppm(benchmark::State& state, const char* file) {
-    const std::string source = Corpus(file);
-    External(state, "tgatoppm", "tgatoppm " + source + " >/dev/null 2>&1", source);
+void ImageMagick(benchmark::State& state) {
+    External(state, "convert", "convert " + TargaFileFor(state) + " ppm:/dev/null");
 }
 
-void ImageMagick(benchmark::State& state, const char* file) {
-    const std::string source = Corpus(file);
-    External(state, "convert", "convert " + source + " ppm:/dev/null", source);
+void OverSizesAndCodings(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"width", "rle"});
+    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, {0, 1}});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
-
-BENCHMARK_CAPTURE(TgatorgbInProcess, plain24_768x560, "astronaut-768x560.tga")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PixmillCommand, plain24_768x560, "astronaut-768x560.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Tgatoppm, plain24_768x560, "astronaut-768x560.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ImageMagick, plain24_768x560, "astronaut-768x560.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TgatorgbInProcess, rle24, "astronaut-rle.tga")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(PixmillCommand, rle24, "astronaut-rle.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Tgatoppm, rle24, "astronaut-rle.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ImageMagick, rle24, "astronaut-rle.tga")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TgatorgbInProcess)->Apply(OverSizesAndCodings);
+BENCHMARK(PixmillCommand)->Apply(OverSizesAndCodings);
+BENCHMARK(Tgatoppm)->Apply(OverSizesAndCodings);
+BENCHMARK(ImageMagick)->Apply(OverSizesAndCodings);
 
 }  // namespace

@@ -14,18 +14,32 @@ import sys
 RATE = re.compile(r"(?i)^(?:(pixmill|magick)_)?(?:in |out )?(mp|mpix|mpx|mpixel)/s$")
 PEERS = ("giflib", "netpbm", "imagemagick", "tgatoppm", "magick")
 
-# Our benchmark -> the peers' benchmarks doing the same job in the same program, by name with
-# Google Benchmark's "/real_time"-style suffixes taken off.
-PAIRS = {
+# Our benchmark -> the peers' benchmarks doing the same job in the same program. By family: the
+# peer of "Family/width:384/..." is "PeerFamily/width:384/..." (same arguments); a full name
+# pairs that benchmark alone. Names are compared with Google Benchmark's "/real_time"-style
+# suffixes taken off.
+FAMILY_PAIRS = {
     "PixmillGifDecode": ["GiflibDecode"],
     "PixmillGifEncode": ["GiflibEncode"],
     "PixmillPcxToRgbCommand": ["NetpbmPcxtoppmCommand"],
     "PixmillIlbmToRgbCommand": ["NetpbmIlbmtoppmCommand"],
-    "PixmillCommand/plain24_768x560": ["Tgatoppm/plain24_768x560", "ImageMagick/plain24_768x560"],
-    "PixmillCommand/rle24": ["Tgatoppm/rle24", "ImageMagick/rle24"],
+    "PixmillCommand": ["Tgatoppm", "ImageMagick"],
+    "JpegDecode": ["LibjpegDecode"],
+    "PixmillPngToRgbCommand": ["NetpbmPngtopnmCommand"],
+    "PixmillJpegToRgbCommand": ["NetpbmJpegtopnmCommand"],
+    "PixmillRgbToPngCommand": ["NetpbmPnmtopngCommand"],
+}
+NAME_PAIRS = {
     "ScalergbTool/768/560/384/280": ["ImageMagickConvert/768/560/384/280/1"],
     "ScalergbTool/384/280/768/560": ["ImageMagickConvert/384/280/768/560/1"],
 }
+
+
+def peers_of(name):
+    if name in NAME_PAIRS:
+        return NAME_PAIRS[name]
+    family, _, arguments = name.partition("/")
+    return [peer + ("/" + arguments if arguments else "") for peer in FAMILY_PAIRS.get(family, [])]
 SUFFIX = re.compile(r"/(real_time|manual_time|min_time:[0-9.]+|iterations:\d+)$")
 
 
@@ -37,18 +51,18 @@ def plain(name):
         name = shorter
 
 
-# The picture size of programs that measure one size only.
-DEFAULT_SIZE = {"convert_batch": "384×280"}
-
-
-def size_of(program, name):
+def size_of(name):
     m = re.search(r"/(\d{3})/(\d{3})/(\d{3})/(\d{3})", name)
     if m:
         return f"{m[1]}×{m[2]} → {m[3]}×{m[4]}"
+    m = re.search(r"width:(\d+)", name)
+    if m:
+        width = int(m[1])
+        return f"{width}×{width * 280 // 384}"  # the screen sizes keep the 384 x 280 shape
     m = re.search(r"(\d{3})x(\d{3})", name)
     if m:
         return f"{m[1]}×{m[2]}"
-    return DEFAULT_SIZE.get(program, "768×560")
+    return ""
 
 
 def rates(bench):
@@ -80,12 +94,12 @@ def main():
         context = data.get("context", context)
         benches = {plain(b["name"]): b for b in data.get("benchmarks", [])
                    if b.get("run_type", "iteration") == "iteration"}
-        peers_used = {peer for peers in PAIRS.values() for peer in peers}
+        peers_used = {peer for name in benches for peer in peers_of(name) if peer in benches}
         for name, bench in benches.items():
             if name in peers_used:
                 continue  # shown beside ours
             if bench.get("error_occurred"):
-                rows.append((program, name, size_of(program, name), "skipped: " + bench.get("error_message", ""), "", ""))
+                rows.append((program, name, size_of(name), "skipped: " + bench.get("error_message", ""), "", ""))
                 continue
             found = rates(bench)
             if not found:
@@ -97,7 +111,7 @@ def main():
             if theirs:
                 peer_names.append("ImageMagick")
                 peer_texts.append(", ".join(fmt(v) for v in theirs.values()))
-            for peer in PAIRS.get(name, []):
+            for peer in peers_of(name):
                 if peer not in benches:
                     continue
                 peer_rates = rates(benches[peer])
@@ -105,7 +119,7 @@ def main():
                 shown = {k: v for k, v in peer_rates.items() if "out" in k} or peer_rates
                 peer_texts.append(", ".join(fmt(v) for v in shown.values()) if shown else "skipped")
             label = os.path.basename(bench.get("label", ""))
-            rows.append((program, name + (f" ({label})" if label else ""), size_of(program, name), ours_text,
+            rows.append((program, name + (f" ({label})" if label else ""), size_of(name), ours_text,
                          "<br>".join(peer_names), "<br>".join(peer_texts)))
 
     print("# Performance")
@@ -126,8 +140,9 @@ def main():
     print("the peer's program; the others time the pixel work in memory. Scaling rows give input and")
     print("output megapixels; the peer column of a scaling row gives the peer's output rate.")
     print()
-    print("The codec benchmarks measure the 768×560 photograph; the scaling rows go between both")
-    print("sizes and the batch rows convert 384×280 pictures; codec rows at 384×280 are not measured yet.")
+    print("Every codec and tool is measured at both screen sizes, 384×280 (the corpus's coffee photograph)")
+    print("and 768×560 (the astronaut); the CLUT rows scale three corpus photographs to each size, and the")
+    print("scaling rows go between the two sizes.")
     print()
     print("| Program | Benchmark | Size | pixmill MP/s | Peer (same run) | Peer MP/s |")
     print("|---|---|---|---:|---|---:|")
