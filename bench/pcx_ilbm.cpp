@@ -78,6 +78,12 @@ std::string fileFor(const benchmark::State& state, const char* extension) {
     return path.string();
 }
 
+// The peers' output file. Ours (rud_ad) writes its RGB888 file beside the input: every command
+// writes a file of the picture into the same directory.
+std::string outputFor(const benchmark::State& state) {
+    return (pixmill::bench::ScratchDirectory() / ("pic" + std::to_string(state.range(0)) + ".ppm")).string();
+}
+
 void runCommand(benchmark::State& state, const std::string& program, const std::string& command) {
     pixmill::bench::RunCommand(state, program, command);
     countPixels(state);
@@ -86,13 +92,13 @@ void runCommand(benchmark::State& state, const std::string& program, const std::
 const std::string kPixmill = pixmill::bench::PixmillProgram();
 
 void NetpbmPcxtoppmCommand(benchmark::State& state) {
-    runCommand(state, "pcxtoppm", "pcxtoppm " + fileFor(state, "pcx") + " > /dev/null 2>&1");
+    runCommand(state, "pcxtoppm", "pcxtoppm " + fileFor(state, "pcx") + " > " + outputFor(state) + " 2>/dev/null");
 }
 void PixmillPcxToRgbCommand(benchmark::State& state) {
     runCommand(state, kPixmill, kPixmill + " rud_ad pcx rgb888 " + fileFor(state, "pcx") + " > /dev/null");
 }
 void NetpbmIlbmtoppmCommand(benchmark::State& state) {
-    runCommand(state, "ilbmtoppm", "ilbmtoppm " + fileFor(state, "lbm") + " > /dev/null 2>&1");
+    runCommand(state, "ilbmtoppm", "ilbmtoppm " + fileFor(state, "lbm") + " > " + outputFor(state) + " 2>/dev/null");
 }
 void PixmillIlbmToRgbCommand(benchmark::State& state) {
     runCommand(state, kPixmill, kPixmill + " rud_ad lbm rgb888 " + fileFor(state, "lbm") + " > /dev/null");

@@ -109,7 +109,7 @@ void LibjpegDecode(benchmark::State& state) {
 }
 BENCHMARK(LibjpegDecode)->Apply(OverSizesAndScans);
 
-// ---- whole commands on files of the photograph
+// ---- whole commands on files of the photograph, each writing its result into a file
 
 std::string scratchFile(const benchmark::State& state, const std::string& extension) {
     return (pixmill::bench::ScratchDirectory() / ("photo" + std::to_string(state.range(0)) + "." + extension)).string();
@@ -152,25 +152,22 @@ void command(benchmark::State& state, const std::string& program, const std::str
 const std::string kPixmill = pixmill::bench::PixmillProgram();
 
 void PixmillPngToRgbCommand(benchmark::State& state) {
-    const std::string out = scratchFile(state, "out");
-    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " pngtorgb " + pngFile(state) + " " + out + " >/dev/null");
+    command(state, kPixmill, kPixmill + " pngtorgb " + pngFile(state) + " " + scratchFile(state, "888") + " >/dev/null");
 }
 void NetpbmPngtopnmCommand(benchmark::State& state) {
-    command(state, "pngtopnm", "pngtopnm " + pngFile(state) + " >/dev/null 2>&1");
+    command(state, "pngtopnm", "pngtopnm " + pngFile(state) + " > " + scratchFile(state, "ppm") + " 2>/dev/null");
 }
 void PixmillJpegToRgbCommand(benchmark::State& state) {
-    const std::string out = scratchFile(state, "out");
-    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " jpgtorgb " + jpegFile(state) + " " + out + " >/dev/null");
+    command(state, kPixmill, kPixmill + " jpgtorgb " + jpegFile(state) + " " + scratchFile(state, "888") + " >/dev/null");
 }
 void NetpbmJpegtopnmCommand(benchmark::State& state) {
-    command(state, "jpegtopnm", "jpegtopnm " + jpegFile(state) + " >/dev/null 2>&1");
+    command(state, "jpegtopnm", "jpegtopnm " + jpegFile(state) + " > " + scratchFile(state, "ppm") + " 2>/dev/null");
 }
 void PixmillRgbToPngCommand(benchmark::State& state) {
-    const std::string out = scratchFile(state, "out.png");
-    command(state, kPixmill, "rm -f " + out + " && " + kPixmill + " rgbtopng " + rgb888File(state) + " " + out + " >/dev/null");
+    command(state, kPixmill, kPixmill + " rgbtopng " + rgb888File(state) + " " + scratchFile(state, "out.png") + " >/dev/null");
 }
 void NetpbmPnmtopngCommand(benchmark::State& state) {
-    command(state, "pnmtopng", "pnmtopng " + ppmFile(state) + " >/dev/null 2>&1");
+    command(state, "pnmtopng", "pnmtopng " + ppmFile(state) + " > " + scratchFile(state, "out.png") + " 2>/dev/null");
 }
 
 void OverSizesTimed(benchmark::internal::Benchmark* b) {

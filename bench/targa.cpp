@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench/support/screen_pictures.h"
-#include "platform/tempfiles.h"
 #include "pixmill/bridge/targa.h"
 #include "pixmill/runtime/export_table.h"
 
@@ -119,19 +118,18 @@ double PixelsOf(const benchmark::State& state) {
     return double(width) * pixmill::bench::ScreenHeight(width);
 }
 
+// Every run writes its result into a file of the scratch directory.
+std::string OutputFile(const char* extension) { return (pixmill::bench::ScratchDirectory() / "out").string() + extension; }
+
 // tgatorgb in this process: file in, RGB888 image file out.
 void TgatorgbInProcess(benchmark::State& state) {
     const std::string source = TargaFileFor(state);
-    const std::string destination = platform::PrivateTempDirectory() + "/bench.rgb";
+    const std::string destination = OutputFile(".888");
     const pixmill::ExportEntry* tool = pixmill::FindTool("tgatorgb");
     for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(destination);  // a fresh file, as the peers' /dev/null output is
         std::string command = source + " " + destination;
-        state.ResumeTiming();
         if (pixmill::CallTool(*tool, command.data()) != 0) state.SkipWithError("tgatorgb failed");
     }
-    std::filesystem::remove(destination);
     pixmill::bench::SetMegapixelRate(state, PixelsOf(state));
 }
 
@@ -142,17 +140,15 @@ void External(benchmark::State& state, const std::string& program, const std::st
 
 void PixmillCommand(benchmark::State& state) {
     const std::string program = pixmill::bench::PixmillProgram();
-    const std::string destination = platform::PrivateTempDirectory() + "/bench.out";
-    External(state, program,
-             "rm -f " + destination + " && " + program + " tgatorgb " + TargaFileFor(state) + " " + destination + " >/dev/null");
+    External(state, program, program + " tgatorgb " + TargaFileFor(state) + " " + OutputFile(".888") + " >/dev/null");
 }
 
 void Tgatoppm(benchmark::State& state) {
-    External(state, "tgatoppm", "tgatoppm " + TargaFileFor(state) + " >/dev/null 2>&1");
+    External(state, "tgatoppm", "tgatoppm " + TargaFileFor(state) + " > " + OutputFile(".ppm") + " 2>/dev/null");
 }
 
 void ImageMagick(benchmark::State& state) {
-    External(state, "convert", "convert " + TargaFileFor(state) + " ppm:/dev/null");
+    External(state, "convert", "convert " + TargaFileFor(state) + " " + OutputFile(".ppm"));
 }
 
 void OverSizesAndCodings(benchmark::internal::Benchmark* b) {

@@ -8,6 +8,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace pixmill::bench {
 namespace {
 
@@ -113,7 +115,14 @@ void SetMegapixelRate(benchmark::State& state, double pixelsPerIteration) {
 
 const std::filesystem::path& ScratchDirectory() {
     static const std::filesystem::path directory = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pixmill-bench.XXXXXX").string();
+        // In memory where the system has a RAM file system: the command rows then compare the
+        // programs, not how the disk takes a freshly truncated file.
+        std::error_code ec;
+        const std::filesystem::path base =
+            std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
+                ? std::filesystem::path("/dev/shm")
+                : std::filesystem::temp_directory_path();
+        std::string pattern = (base / "pixmill-bench.XXXXXX").string();
         if (!mkdtemp(pattern.data())) std::abort();
         std::atexit([] { std::filesystem::remove_all(ScratchDirectory()); });
         return std::filesystem::path(pattern);

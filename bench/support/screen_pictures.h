@@ -46,7 +46,8 @@ const MappedPicture& ScreenPicture332(int width);
 // The "MP/s" counter of the performance table.
 void SetMegapixelRate(benchmark::State& state, double pixelsPerIteration);
 
-// A private directory for files handed to programs, removed when the benchmark program ends.
+// A private directory for files handed to programs (in /dev/shm when there is one), removed when
+// the benchmark program ends.
 const std::filesystem::path& ScratchDirectory();
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 bool HaveProgram(const std::string& name);

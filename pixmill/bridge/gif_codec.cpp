@@ -273,7 +273,8 @@ public:
 
     void put(int code, int size) {
         // The window is emitted once 254 complete bytes wait, so a sub-block holds 254 or 255.
-        if (bytes_ >= 254) emit(bytes_);
+        if (bytes_ >= 254) [[unlikely]]
+            emit(bytes_);
         acc_ |= std::uint32_t(code) << bits_;
         bits_ += size;
         while (bits_ >= 8) {
@@ -295,7 +296,7 @@ public:
     }
 
 private:
-    void emit(std::size_t n) {
+    [[gnu::noinline]] void emit(std::size_t n) {
         out_.push_back(static_cast<std::uint8_t>(n));
         out_.insert(out_.end(), window_, window_ + n);
         std::memmove(window_, window_ + n, bytes_ - n);
@@ -327,44 +328,50 @@ void EncodeGifImage(const std::uint8_t* pixels, std::size_t count, std::vector<s
         return;
     }
     int string = pixels[0];
-    for (std::size_t i = 1; i < count; ++i) {
-        if ((i & 0xFFFF) == 0) PumpMessages();
-        const int c = pixels[i];
-        const std::uint32_t key = std::uint32_t(string) << 8 | std::uint32_t(c);
-        std::uint32_t h = (key * 0x9E3779B1u) >> 19;  // the top 13 bits: below kHashSize
-        bool found = false;
-        for (;;) {
-            const std::uint32_t slot = table[h];
-            if (slot == 0) break;
-            if (slot >> 12 == key) {
-                found = true;
-                break;
+    // The pump runs between slices, so that the loop over a slice calls nothing and keeps its
+    // state in registers.
+    constexpr std::size_t kSlice = 0x10000;
+    for (std::size_t start = 1; start < count; start += kSlice) {
+        if (start > 1) PumpMessages();
+        const std::size_t end = std::min(count, start + kSlice);
+        for (std::size_t i = start; i < end; ++i) {
+            const int c = pixels[i];
+            const std::uint32_t key = std::uint32_t(string) << 8 | std::uint32_t(c);
+            std::uint32_t h = (key * 0x9E3779B1u) >> 19;  // the top 13 bits: below kHashSize
+            bool found = false;
+            for (;;) {
+                const std::uint32_t slot = table[h];
+                if (slot == 0) break;
+                if (slot >> 12 == key) {
+                    found = true;
+                    break;
+                }
+                h = (h + 1) & (kHashSize - 1);
             }
-            h = (h + 1) & (kHashSize - 1);
-        }
-        if (found) {
-            string = static_cast<int>(table[h] & 0xFFF);
-            continue;
-        }
-        packer.put(string, codeSize);
-        const int k = nextFree;
-        if (k <= 4095) {
-            table[h] = key << 12 | static_cast<std::uint32_t>(k);
-            ++nextFree;
-        }
-        if (k == limit) {
-            if (codeSize < 12) {
-                ++codeSize;
-                limit <<= 1;
-            } else {
-                packer.put(kClear, codeSize);
-                codeSize = 9;
-                limit = 512;
-                nextFree = kFirstFree;
-                std::fill(table.begin(), table.end(), 0u);
+            if (found) {
+                string = static_cast<int>(table[h] & 0xFFF);
+                continue;
             }
+            packer.put(string, codeSize);
+            const int k = nextFree;
+            if (k <= 4095) {
+                table[h] = key << 12 | static_cast<std::uint32_t>(k);
+                ++nextFree;
+            }
+            if (k == limit) {
+                if (codeSize < 12) {
+                    ++codeSize;
+                    limit <<= 1;
+                } else {
+                    packer.put(kClear, codeSize);
+                    codeSize = 9;
+                    limit = 512;
+                    nextFree = kFirstFree;
+                    std::fill(table.begin(), table.end(), 0u);
+                }
+            }
+            string = c;
         }
-        string = c;
     }
     packer.put(string, codeSize);
     packer.put(kEnd, codeSize);
