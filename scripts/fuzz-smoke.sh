@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-fuzz}
-seconds=${2:-10}
+seconds=${2:-30}
 for target in "$build"/fuzz/fuzz_*; do
   name=${target##*/fuzz_}
   seeds=fuzz/corpus/$name
