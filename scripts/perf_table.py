@@ -102,7 +102,10 @@ def main():
                 rows.append((program, name, size_of(name), "skipped: " + bench.get("error_message", ""), "", ""))
                 continue
             found = rates(bench)
-            if not found:
+            # Quality counters go beside the name: "PSNR_pixmill_dB" reads "PSNR pixmill 37.9 dB".
+            quality = ", ".join(f"{key[:-3].replace('_', ' ')} {value:.1f} dB" for key, value in bench.items()
+                                if key.endswith("_dB") and isinstance(value, (int, float)))
+            if not found and not quality:
                 continue
             ours = {k: v for k, v in found.items() if not k.lower().startswith("magick")}
             ours_text = ", ".join((f"{fmt(v)} ({k})" if len(ours) > 1 else fmt(v)) for k, v in ours.items())
@@ -119,7 +122,8 @@ def main():
                 shown = {k: v for k, v in peer_rates.items() if "out" in k} or peer_rates
                 peer_texts.append(", ".join(fmt(v) for v in shown.values()) if shown else "skipped")
             label = os.path.basename(bench.get("label", ""))
-            rows.append((program, name + (f" ({label})" if label else ""), size_of(name), ours_text,
+            notes = "; ".join(text for text in (label, quality) if text)
+            rows.append((program, name + (f" ({notes})" if notes else ""), size_of(name), ours_text,
                          "<br>".join(peer_names), "<br>".join(peer_texts)))
 
     print("# Performance")
