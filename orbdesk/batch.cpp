@@ -88,10 +88,12 @@ BatchOutcome RunBatch(const BatchRequest& request) {
         const std::string input = request.inputDirectory + name;
         const std::string output = OutputPathFor(request, name);
         SendToOwner(Format("\n%s -> %s\n", input, output));
-        if (convertOne(input, output, request.outputType))
+        if (convertOne(input, output, request.outputType)) {
             outcome.lastWritten = output;
-        else
+            if (request.written) request.written(output);
+        } else {
             outcome.failed.push_back(input);
+        }
         const bool quit = dispatchWaitingMessages();
         if (quit || (request.stopRequested && request.stopRequested())) {
             outcome.quitRequested = true;

@@ -19,6 +19,9 @@ struct BatchRequest {
     // Asked after every file: true ends the loop there, as a quit between files does (the
     // shell defers a close of its window during a batch this way).
     std::function<bool()> stopRequested;
+    // Told the output of every file that converted, before the waiting messages are dispatched
+    // (the shell shows it in its preview pane).
+    std::function<void(const std::string& output)> written;
 };
 
 struct BatchOutcome {

@@ -137,6 +137,7 @@ void runBatch(Shell& shell) {
     request.rememberedExtension = s.rememberedExtension;
     request.outputType = s.outputType;
     request.stopRequested = [&s] { return s.quitPending; };
+    request.written = [](const std::string& output) { ShowPreview(PreviewSlot::Output, output); };
     const pixmill::BatchOutcome outcome = pixmill::RunBatch(request);
     s.busy = false;
     showMenu(shell, false);
@@ -144,8 +145,6 @@ void runBatch(Shell& shell) {
         closeAfterWork(s);
     } else if (outcome.quitRequested) {
         platform::PostQuitMessage(0);  // the quit that the dispatch between files took
-    } else if (!outcome.lastWritten.empty()) {
-        ShowPreview(PreviewSlot::Output, outcome.lastWritten);
     }
 }
 
@@ -271,6 +270,7 @@ void ShowPreview(PreviewSlot slot, const std::string& path) {
     }
     shell->state.previewing = false;
     ShellState& s = shell->state;
+    if (s.busy) return;  // a preview between the files of a batch: the batch sees to the rest
     if (s.quitPending) {
         closeAfterWork(s);
     } else if (!shell->deferredBatch.empty()) {

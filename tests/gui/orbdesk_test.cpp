@@ -455,6 +455,7 @@ TEST_F(ShellTest, PreviewPaneShowsThePickedInputAndTheLastOutput) {
     QImage sunset;
     Script script;
     script.then("pick one GIF", DialogUp("IN_OUT_FILES"), [&] {
+        script.watchConsoleText();
         pane = orbdesk::ShellPreviewPane();
         ASSERT_NE(pane, nullptr);
         QWidget* d = Modal("IN_OUT_FILES");
@@ -488,7 +489,12 @@ TEST_F(ShellTest, PreviewPaneShowsThePickedInputAndTheLastOutput) {
         SelectNames(Modal("IN_OUT_FILES"), {"SUNSET.GIF", "HARBOUR.TGA"});  // the first one picked shows
         platform::PostMessage(main, kProbe, 0, 0);
     });
-    script.then("batch done", [&] { return ShellIdle()() && !shown(PreviewSlot::Output).isNull(); }, [&] {
+    // Each output shows as soon as it is written: HARBOUR's while SUNSET converts.
+    script.thenAtOnce("second file under way", [&] {
+        const orbdesk::ShellState* s = orbdesk::CurrentShell();
+        return s && s->busy && logText().find("SUNSET.GIF -> ") != std::string::npos;
+    }, [&] { EXPECT_EQ(shown(PreviewSlot::Output).size(), QSize(kHarbourWidth, 280)); });
+    script.then("batch done", ShellIdle(), [&] {
         EXPECT_EQ(shown(PreviewSlot::Input).size(), QSize(kHarbourWidth, 280));
         // SUNSET.RL7 was written last; sixteen colours go through run-length 7 unchanged.
         EXPECT_EQ(shown(PreviewSlot::Output), sunset);
