@@ -10,7 +10,7 @@ for target in "$build"/fuzz/fuzz_*; do
   seeds=fuzz/corpus/$name
   work=$(mktemp -d)
   echo "-- $name (${seconds}s)"
-  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=0 \
+  "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
     "$work" ${seeds:+$( [ -d "$seeds" ] && echo "$seeds")} 2>&1 | tail -n 2
   rm -rf "$work"
 done

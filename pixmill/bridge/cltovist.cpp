@@ -38,6 +38,7 @@ bool ConvertClut(CltovistSettings&, const char* source, const char* destination)
     const auto width = static_cast<std::uint16_t>(ImageWidth(*image));
     const auto height = static_cast<std::uint16_t>(ImageHeight(*image));
     const auto lineSize = static_cast<std::size_t>(ImageLineSize(*image));
+    if (!ImageHoldsData(*image)) return ReportFailure(SourceError::ReadError);
     std::vector<std::uint8_t> pixels;
     try {
         pixels.resize(ImageBankSize(*image));

@@ -47,6 +47,7 @@ bool ConvertRgb(RgbtotgaSettings& settings, const char* source, const char* dest
         return ReportFailure(SourceError::BadFileFormat);
     const unsigned width = static_cast<unsigned>(ImageWidth(*image));
     const unsigned height = static_cast<unsigned>(ImageHeight(*image));
+    if (!ImageHoldsData(*image)) return ReportFailure(SourceError::ReadError);
     std::vector<std::uint8_t> pixels;
     try {
         pixels.resize(ImageBankSize(*image));

@@ -62,6 +62,7 @@ bool ReadImageAsRgb(const char* name, RgbPicture& picture) {
     if (kind != ImageClass::Rgb888 && kind != ImageClass::Clut8 && kind != ImageClass::Clut7 &&
         kind != ImageClass::Clut4)
         return false;
+    if (!ImageHoldsData(*image)) return false;
     try {
         std::vector<std::uint8_t> data(ImageBankSize(*image));
         if (ImageReadData(*image, data, {}) < 0) return false;

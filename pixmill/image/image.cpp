@@ -349,10 +349,19 @@ int ImageReadStarts(const ImageDesc& image, std::span<std::uint8_t> triples) {
     return count;
 }
 
+bool ImageHoldsData(const ImageDesc& image) {
+    // A picture over 4 GB cannot be in a file we read; the size check refuses it.
+    const std::uint64_t bank = bankBytes(image);
+    if (bank == 0) return true;
+    if (image.banks < 1 || image.banks > 2) return false;
+    if (image.dataPosition == 0 || image.dataTruncated) return false;
+    // Each bank needs its height x line size bytes from the data chunk; less is a short file.
+    return bank * image.banks <= image.dataSize && Holds(image, image.dataPosition, bank * image.banks);
+}
+
 int ImageReadData(const ImageDesc& image, std::span<std::uint8_t> first, std::span<std::uint8_t> second) {
     errno = -1;
     if (image.banks < 1 || image.banks > 2) return -1;
-    // A picture over 4 GB cannot be in a file we read; its data check below refuses it.
     const std::uint64_t bank = bankBytes(image);
     if (bank == 0) {
         if (image.imageClass == ImageClass::None) return -1;
@@ -360,9 +369,7 @@ int ImageReadData(const ImageDesc& image, std::span<std::uint8_t> first, std::sp
         errno = 0;
         return 0;  // an empty picture (a palette-only image)
     }
-    if (image.dataPosition == 0 || image.dataTruncated) return -1;
-    // Each bank needs its height x line size bytes from the data chunk; less is a short file.
-    if (bank * image.banks > image.dataSize || !Holds(image, image.dataPosition, bank * image.banks)) return -1;
+    if (!ImageHoldsData(image)) return -1;
     if (first.size() < bank || (image.banks == 2 && second.size() < bank)) return -1;
     const std::uint8_t* data = image.file.data() + image.dataPosition;
     std::memcpy(first.data(), data, bank);

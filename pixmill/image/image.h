@@ -102,6 +102,12 @@ int ImageStartCount(const ImageDesc& image);
 // too small, short file). RT files: 1 and nothing stored.
 int ImageReadStarts(const ImageDesc& image, std::span<std::uint8_t> triples);
 
+// False when the file holds less pixel data than the image needs (every bank in full), so that
+// ImageReadData must fail; true for a picture without pixels. A reader asks this before it
+// allocates its buffers from what the header claims: a short file claiming a huge picture is a
+// read error, not a huge allocation.
+bool ImageHoldsData(const ImageDesc& image);
+
 // Copies ImageBankSize bytes into the first buffer and, for two-bank images, as many into the
 // second. 0, or -1 when the class cannot be read, a buffer is smaller than a bank, or the file
 // holds less pixel data than the image needs ("Read Error").

@@ -28,6 +28,11 @@ ToolBlock ReadSourceData(const ImageDesc& image) {
         ReportFailure(SourceError::NotEnoughMemory);
         return {};
     }
+    // A short file is a read error before anything is allocated for what its header claims.
+    if (!ImageHoldsData(image)) {
+        ReportFailure(SourceError::ReadError);
+        return {};
+    }
     ToolBlock block = ToolAlloc(std::uint32_t(bank));
     if (!block) {
         ReportFailure(SourceError::NotEnoughMemory);

@@ -129,11 +129,14 @@ TEST(ImageReadData, ShortOrMissingDataIsAReadError) {
         {"RL7 data cut short", FileBytes().catForm().ihdr(8, 8, 2, 8, 8).id("IDAT").be32(100).fill(10, 1)},
         // 65535 lines of 196608 bytes: over 4 GB, so no bank size fits 32 bits
         {"header over 4 GB", FileBytes().catForm().ihdr(65535, 65535, 65535, 1, 24).chunk("IDAT", Sequence(16))},
+        // 2 GB claimed by a file of a hundred bytes: the readers must not allocate for it
+        {"huge picture, tiny file", FileBytes().catForm().ihdr(18000, 54000, 40000, 1, 24).chunk("IDAT", Sequence(16))},
     };
     for (Case& c : cases) {
         ImageHandle image = Open(c.file);
         ASSERT_TRUE(image) << c.what;
         EXPECT_LE(ImageDataSize(*image), image->file.size()) << c.what;
+        EXPECT_FALSE(ImageHoldsData(*image)) << c.what;
         Bytes first(256, 0xAA), second(256, 0xAA);
         EXPECT_EQ(ImageReadData(*image, first, second), -1) << c.what;
     }
@@ -141,6 +144,7 @@ TEST(ImageReadData, ShortOrMissingDataIsAReadError) {
     FileBytes f;
     f.catForm().ihdr(8, 8, 2, 4, 8).chunk("IDAT", Sequence(16));
     ImageHandle image = Open(f);
+    EXPECT_TRUE(ImageHoldsData(*image));
     Bytes small(15);
     EXPECT_EQ(ImageReadData(*image, small, {}), -1);
 }

@@ -41,6 +41,7 @@ bool Convert(Settings&, const char* source, const char* destination) {
     ClutTable table{};
     const int entries = ImageReadClut(*image, table);
     ToolFprintf(nullptr, "width = %d, height = %d, clut size = %d\n", width, height, entries);
+    if (!ImageHoldsData(*image)) return Fail("Read Error");
     ToolBlock indices = ToolAlloc(ImageBankSize(*image));
     if (!indices) return Fail("Not enough memory");
     if (ImageReadData(*image, indices.bytes(), {}) < 0) return Fail("Read Error");

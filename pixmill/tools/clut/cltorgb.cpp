@@ -36,6 +36,7 @@ bool Convert(Settings&, const char* source, const char* destination) {
     ClutTable table{};  // entries the file does not hold stay absent, and expand to black
     const int entries = ImageReadClut(*image, table);
     ToolFprintf(nullptr, "width = %d, height = %d, clut size = %d\n", width, height, entries);
+    if (!ImageHoldsData(*image)) return ReportFailure(SourceError::ReadError);
     ToolBlock indices = ToolAlloc(ImageBankSize(*image));
     if (!indices) return ReportFailure(SourceError::NotEnoughMemory);
     if (ImageReadData(*image, indices.bytes(), {}) < 0) return ReportFailure(SourceError::ReadError);

@@ -31,6 +31,7 @@ const std::uint8_t* Stampize(const char* name) {
     // A picture without pixels has nothing to sample.
     if (ImageClassOf(*image) != ImageClass::Rgb888 || ImageWidth(*image) <= 0 || ImageHeight(*image) <= 0)
         return Refuse(SourceError::BadFileFormat);
+    if (!ImageHoldsData(*image)) return Refuse(SourceError::ReadError);
     ToolBlock rgb = ToolAlloc(ImageBankSize(*image));
     if (!rgb) return Refuse(SourceError::NotEnoughMemory);
     if (ImageReadData(*image, rgb.bytes(), {}) < 0) return Refuse(SourceError::ReadError);

@@ -44,6 +44,7 @@ bool Convert(Settings& settings, const char* source, const char* destination) {
     const std::uint64_t bankSize = std::uint64_t(height) * std::uint64_t(lineSize);
     const std::uint64_t rgbSize = std::uint64_t(height) * 3 * std::uint64_t(width);
     if (bankSize > 0xFFFFFFFFu || rgbSize > 0xFFFFFFFFu) return ReportFailure(SourceError::NotEnoughMemory);
+    if (!ImageHoldsData(*image)) return ReportFailure(SourceError::ReadError);
     ToolBlock first = ToolAlloc(std::uint32_t(bankSize));
     ToolBlock second = ToolAlloc(std::uint32_t(bankSize));
     ToolBlock rgb = ToolAlloc(std::uint32_t(rgbSize));

@@ -40,7 +40,7 @@ bool Convert(Settings&, const char* source, const char* destination) {
     if (width <= 0 || height <= 0) return Fail("Bad file format");
     const std::size_t lineSize = static_cast<std::size_t>(ImageLineSize(*image));
     const std::uint32_t bankSize = ImageBankSize(*image);
-    if (bankSize == 0 || ImageDataSize(*image) < bankSize) return Fail("Read Error");
+    if (bankSize == 0 || !ImageHoldsData(*image)) return Fail("Read Error");
     ToolBlock bytes = ToolAlloc(bankSize);
     if (!bytes) return Fail("Not enough memory");
     if (ImageReadData(*image, bytes.bytes(), {}) < 0) return Fail("Read Error");

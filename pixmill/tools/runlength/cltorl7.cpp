@@ -95,7 +95,7 @@ bool Convert(Settings& settings, const char* source, const char* destination) {
     const std::size_t lineSize = static_cast<std::size_t>(ImageLineSize(*image));
     const std::uint32_t bankSize = ImageBankSize(*image);
     // The data must hold every line before a buffer is taken for it.
-    if (bankSize == 0 || ImageDataSize(*image) < bankSize) return Fail("Read Error");
+    if (bankSize == 0 || !ImageHoldsData(*image)) return Fail("Read Error");
     ToolBlock pixels = ToolAlloc(bankSize);
     if (!pixels) return Fail("Not enough memory");
     if (ImageReadData(*image, pixels.bytes(), {}) < 0) return Fail("Read Error");
