@@ -25,8 +25,6 @@ std::optional<SourceError> ReadDyuvPicture(const ImageDesc& image, DyuvPicture& 
 
     const std::uint64_t bytes = std::uint64_t(picture.height) * picture.lineSize;
     if (bytes > 0xFFFFFFFFu - kToolAllocSpare) return SourceError::NotEnoughMemory;
-    picture.data = ToolAlloc(static_cast<std::uint32_t>(bytes));
-    if (!picture.data) return SourceError::NotEnoughMemory;
 
     const int count = ImageStartCount(image);
     if (count < 0) return SourceError::BadFileFormat;
@@ -45,8 +43,11 @@ std::optional<SourceError> ReadDyuvPicture(const ImageDesc& image, DyuvPicture& 
     for (std::size_t i = 0; i < picture.starts.size(); ++i)
         picture.starts[i] = {triples[3 * i], triples[3 * i + 1], triples[3 * i + 2]};
 
-    // The layer reads nothing when the picture has no bytes; otherwise it must deliver them all.
-    if (bytes != 0 && ImageBankSize(image) != bytes) return SourceError::ReadError;
+    // The layer reads nothing when the picture has no bytes; otherwise it must deliver them all,
+    // and a file that holds less is refused before a buffer is taken for what it claims.
+    if (bytes != 0 && (ImageBankSize(image) != bytes || !ImageHoldsData(image))) return SourceError::ReadError;
+    picture.data = ToolAlloc(static_cast<std::uint32_t>(bytes));
+    if (!picture.data) return SourceError::NotEnoughMemory;
     if (ImageReadData(image, picture.data.bytes(), {}) < 0) return SourceError::ReadError;
     return std::nullopt;
 }
