@@ -123,7 +123,7 @@ void closeAfterWork(ShellState& s) {
 
 void runBatch(Shell& shell) {
     ShellState& s = shell.state;
-    if (shell.state.previewing) {
+    if (s.previewing) {
         shell.deferredBatch = s.selection;  // the dialog clears its selection when this returns
         return;
     }
@@ -217,7 +217,7 @@ platform::LRESULT MAINWNDPROC(platform::HWND hwnd, platform::UINT message, platf
             return 0;
         case platform::WM_CLOSE:
             if (s.busy || s.previewing) {
-                // Not in the middle of a file: the batch stops after it, then the window closes.
+                // Not in the middle of a file or a preview: the work ends, then the window closes.
                 s.quitPending = true;
                 return 0;
             }
@@ -252,32 +252,46 @@ const ShellState* CurrentShell() { return g_shell ? &g_shell->state : nullptr; }
 
 const PreviewPane* ShellPreviewPane() { return g_shell ? g_shell->preview : nullptr; }
 
-void ShowPreview(PreviewSlot slot, const std::string& path) {
-    Shell* shell = g_shell;
-    if (!shell || !shell->preview) return;
-    auto& pending = shell->pendingPreview;
-    pending[static_cast<std::size_t>(slot)] = path;
-    if (shell->state.previewing) return;  // the running preview's loop below takes it
-    shell->state.previewing = true;
+namespace {
+
+// Shows every pending picture, including those asked for while one of them decoded.
+void showPendingPreviews(Shell& shell) {
+    auto& pending = shell.pendingPreview;
     for (bool again = true; again;) {
         again = false;
         for (std::size_t i = 0; i < pending.size(); ++i) {
             if (pending[i].empty()) continue;
             const std::string file = std::exchange(pending[i], std::string());
-            shell->preview->Show(static_cast<PreviewSlot>(i), file, DecodePreview(file));
+            shell.preview->Show(static_cast<PreviewSlot>(i), file, DecodePreview(file));
             again = true;
         }
     }
-    shell->state.previewing = false;
-    ShellState& s = shell->state;
+}
+
+// What was asked for while the preview decoded: a close, or a batch.
+void runDeferredWork(Shell& shell) {
+    ShellState& s = shell.state;
     if (s.busy) return;  // a preview between the files of a batch: the batch sees to the rest
     if (s.quitPending) {
         closeAfterWork(s);
-    } else if (!shell->deferredBatch.empty()) {
-        s.selection = std::exchange(shell->deferredBatch, {});
-        runBatch(*shell);
+    } else if (!shell.deferredBatch.empty()) {
+        s.selection = std::exchange(shell.deferredBatch, {});
+        runBatch(shell);
         s.selection.clear();
     }
+}
+
+}  // namespace
+
+void ShowPreview(PreviewSlot slot, const std::string& path) {
+    Shell* shell = g_shell;
+    if (!shell || !shell->preview) return;
+    shell->pendingPreview[static_cast<std::size_t>(slot)] = path;
+    if (shell->state.previewing) return;  // the preview under way takes it when it is done
+    shell->state.previewing = true;
+    showPendingPreviews(*shell);
+    shell->state.previewing = false;
+    runDeferredWork(*shell);
 }
 
 QWidget* MainWidget() { return g_shell ? console::ConsoleWidget() : nullptr; }
