@@ -253,19 +253,25 @@ void InOutFilesDialog::inputSelectionChanged() {
     previewPicked();
 }
 
-// The pane shows the file last clicked, or else the first one selected. Decoding runs the
-// tools, whose pump may come back here: it waits until the list has finished its signal.
+// The file last clicked when it is selected, or else the first one selected; null for none.
+const QListWidgetItem* InOutFilesDialog::pickedInput() const {
+    const auto isPickedFile = [](const QListWidgetItem* item) {
+        return item && item->isSelected() && !item->data(kDirectoryRole).toBool();
+    };
+    const QListWidgetItem* picked = input_.list->currentItem();
+    for (int i = 0; i < input_.list->count() && !isPickedFile(picked); ++i) picked = input_.list->item(i);
+    return isPickedFile(picked) ? picked : nullptr;
+}
+
+// Decoding runs the tools, whose pump may come back here: the preview waits until the list has
+// finished its signal, and a burst of changes is previewed once.
 void InOutFilesDialog::previewPicked() {
     if (previewQueued_) return;
     previewQueued_ = true;
     QMetaObject::invokeMethod(this, [this] {
         previewQueued_ = false;
-        const auto isPickedFile = [](const QListWidgetItem* item) {
-            return item && item->isSelected() && !item->data(kDirectoryRole).toBool();
-        };
-        const QListWidgetItem* picked = input_.list->currentItem();
-        for (int i = 0; i < input_.list->count() && !isPickedFile(picked); ++i) picked = input_.list->item(i);
-        if (isPickedFile(picked)) ShowPreview(PreviewSlot::Input, state_.inputDirectory + picked->text().toStdString());
+        if (const QListWidgetItem* picked = pickedInput())
+            ShowPreview(PreviewSlot::Input, state_.inputDirectory + picked->text().toStdString());
     }, Qt::QueuedConnection);
 }
 

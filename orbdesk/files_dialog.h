@@ -55,6 +55,7 @@ private:
     void fieldChanged(Side& side);
     void setField(QLineEdit* field, const QString& text);
     void inputSelectionChanged();
+    const QListWidgetItem* pickedInput() const;
     void previewPicked();
     void inputDoubleClicked(const QString& name, bool directory);
     void outputDoubleClicked(const QString& name, bool directory);
