@@ -220,23 +220,19 @@ void Quality(benchmark::State& state, const char* name) {
 
 // Every benchmark of a picture: the width first, then its own argument.
 bool RegisterAll() {
-    const std::vector<std::int64_t> widths(pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end());
     for (const char* name : kPictures) {
         const std::string picture(name);
         benchmark::RegisterBenchmark(("InverseClutDesigned/" + picture).c_str(), InverseClutDesigned, name)
             ->Apply(pixmill::bench::OverScreenSizes)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Rgbtocl/" + picture).c_str(), Rgbtocl, name)
-            ->ArgNames({"width", "coef"})
-            ->ArgsProduct({widths, {0, 64, 128}})
+            ->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"coef"}, {{0, 64, 128}}); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Findclut/" + picture).c_str(), Findclut, name)
-            ->ArgNames({"width", "method"})
-            ->ArgsProduct({widths, {0, 1, 2}})
+            ->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"method"}, {{0, 1, 2}}); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Quality/" + picture).c_str(), Quality, name)
-            ->ArgNames({"width", "colours"})
-            ->ArgsProduct({widths, {256, 128}})
+            ->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"colours"}, {{256, 128}}); })
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
     }

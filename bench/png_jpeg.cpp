@@ -70,8 +70,7 @@ void PngDecodeRgb(benchmark::State& state) {
 BENCHMARK(PngDecodeRgb)->Apply(pixmill::bench::OverScreenSizes)->Unit(benchmark::kMillisecond);
 
 void OverSizesAndScans(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"width", "progressive"});
-    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, {0, 1}});
+    pixmill::bench::OverScreenSizesAnd(b, {"progressive"}, {{0, 1}});
     b->Unit(benchmark::kMillisecond);
 }
 

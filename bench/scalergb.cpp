@@ -117,8 +117,7 @@ void Rgb555Coding(benchmark::State& state) {
 }
 // mode 0: rgbto555, 1: rgbto555 -r, 2: 555torgb
 BENCHMARK(Rgb555Coding)
-    ->ArgNames({"width", "mode"})
-    ->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, {0, 1, 2}})
+    ->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"mode"}, {{0, 1, 2}}); })
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

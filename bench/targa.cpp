@@ -30,12 +30,6 @@ Bytes Noise(std::size_t size) {
 
 // ---- pixel loops
 
-// Arguments: the screen width, then the Targa depth.
-void OverSizesAndDepths(benchmark::internal::Benchmark* b, std::vector<std::int64_t> depths) {
-    b->ArgNames({"width", "depth"});
-    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, std::move(depths)});
-}
-
 void TargaLinesToRgb888(benchmark::State& state) {
     const auto kWidth = static_cast<unsigned>(state.range(0)), kHeight = unsigned(pixmill::bench::ScreenHeight(int(kWidth)));
     const auto depth = static_cast<unsigned>(state.range(1));
@@ -47,7 +41,7 @@ void TargaLinesToRgb888(benchmark::State& state) {
     }
     pixmill::bench::SetMegapixelRate(state, kWidth * kHeight);
 }
-BENCHMARK(TargaLinesToRgb888)->Apply([](auto* b) { OverSizesAndDepths(b, {16, 24, 32}); });
+BENCHMARK(TargaLinesToRgb888)->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"depth"}, {{16, 24, 32}}); });
 
 void Rgb888ToTargaLines(benchmark::State& state) {
     const auto kWidth = static_cast<unsigned>(state.range(0)), kHeight = unsigned(pixmill::bench::ScreenHeight(int(kWidth)));
@@ -65,7 +59,7 @@ void Rgb888ToTargaLines(benchmark::State& state) {
     }
     pixmill::bench::SetMegapixelRate(state, kWidth * kHeight);
 }
-BENCHMARK(Rgb888ToTargaLines)->Apply([](auto* b) { OverSizesAndDepths(b, {16, 32}); });
+BENCHMARK(Rgb888ToTargaLines)->Apply([](auto* b) { pixmill::bench::OverScreenSizesAnd(b, {"depth"}, {{16, 32}}); });
 
 // Run-length data of a photograph-like picture: runs in flat areas, raw packets elsewhere.
 Bytes RunLengthPicture(unsigned width, unsigned height) {
@@ -152,8 +146,7 @@ void ImageMagick(benchmark::State& state) {
 }
 
 void OverSizesAndCodings(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"width", "rle"});
-    b->ArgsProduct({{pixmill::bench::kScreenWidths.begin(), pixmill::bench::kScreenWidths.end()}, {0, 1}});
+    pixmill::bench::OverScreenSizesAnd(b, {"rle"}, {{0, 1}});
     b->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(TgatorgbInProcess)->Apply(OverSizesAndCodings);

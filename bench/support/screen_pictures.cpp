@@ -79,6 +79,14 @@ void OverScreenSizes(benchmark::internal::Benchmark* b) {
     for (const std::int64_t width : kScreenWidths) b->Arg(width);
 }
 
+void OverScreenSizesAnd(benchmark::internal::Benchmark* b, std::vector<std::string> names,
+                        std::vector<std::vector<std::int64_t>> values) {
+    names.insert(names.begin(), "width");
+    values.insert(values.begin(), std::vector<std::int64_t>(kScreenWidths.begin(), kScreenWidths.end()));
+    b->ArgNames(names);
+    b->ArgsProduct(values);
+}
+
 const Photograph& ScreenPhotograph(int width) {
     return cachedPerWidth<Photograph>(width, [width] {
         const int height = ScreenHeight(width);

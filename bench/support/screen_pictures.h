@@ -19,6 +19,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr std::array<std::int64_t, 2> kScreenWidths = {384, 768};
 int ScreenHeight(int width);  // 280 or 560
 void OverScreenSizes(benchmark::internal::Benchmark* b);  // for Apply(): width 384, then 768
+// Both widths with every combination of further arguments: names and values after "width".
+void OverScreenSizesAnd(benchmark::internal::Benchmark* b, std::vector<std::string> names,
+                        std::vector<std::vector<std::int64_t>> values);
 
 // A file of the corpus (../shared/corpus beside the source tree).
 std::string CorpusFile(const std::string& name);
